@@ -1,0 +1,40 @@
+#include "rtl/List.h"
+
+#include <string>
+
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+void TList::CheckIndex(int32_t index) const {
+  if (index < 0 || index >= Count())
+    throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+}
+
+int32_t TList::Add(void* item) {
+  items_.push_back(item);
+  return Count() - 1;
+}
+
+void* TList::Get(int32_t index) const {
+  CheckIndex(index);
+  return items_[size_t(index)];
+}
+
+void TList::Put(int32_t index, void* item) {
+  CheckIndex(index);
+  items_[size_t(index)] = item;
+}
+
+void TList::Delete(int32_t index) {
+  CheckIndex(index);
+  items_.erase(items_.begin() + index);
+}
+
+int32_t TList::IndexOf(const void* item) const noexcept {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i] == item) return int32_t(i);
+  return -1;
+}
+
+}  // namespace vx

@@ -1,0 +1,17 @@
+// Text helpers of the run-time layer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// ASCII-only case-insensitive comparison, as class names are compared.
+bool SameText(std::string_view a, std::string_view b) noexcept;
+
+// Converts a wide (UTF-16) text into the system's 8-bit code page.
+// The system's 8-bit code page is UTF-8: every valid wide text converts
+// without loss; an unpaired surrogate becomes '?'.
+std::string WideToNarrow(std::u16string_view wide);
+
+}  // namespace vx
