@@ -1,0 +1,89 @@
+#include "rtl/Streams.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "rtl/Exceptions.h"
+
+using namespace vx;
+
+namespace {
+
+TEST(MemoryStream, ReadsWritesAndSeeksWithSixtyFourBitPositions) {
+  TMemoryStream stream;
+  stream.WriteBuffer("hello", 5);
+  EXPECT_EQ(stream.Size(), 5);
+  stream.SetPosition(8);  // writing past the end fills the gap with zero bytes
+  stream.WriteBuffer("!", 1);
+  EXPECT_EQ(stream.DataString(), std::string("hello\0\0\0!", 9));
+  stream.SetPosition(1);
+  char buffer[4] = {};
+  EXPECT_EQ(stream.Read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "ello");
+  EXPECT_EQ(stream.Remaining(), 4);
+  EXPECT_EQ(stream.Seek(-2, TSeekOrigin::End), 7);
+  EXPECT_EQ(stream.Read(buffer, 4), 2);
+  EXPECT_EQ(stream.Read(buffer, 4), 0);
+  stream.SetPosition(100);
+  EXPECT_EQ(stream.Remaining(), 0);
+  EXPECT_THROW(stream.Seek(-1, TSeekOrigin::Beginning), EStreamError);
+}
+
+TEST(MemoryStream, ReadBufferRaisesOnAShortRead) {
+  TStringStream stream(std::string("abc"));
+  char buffer[4];
+  EXPECT_THROW(stream.ReadBuffer(buffer, 4), EReadError);
+  EXPECT_THROW(stream.ReadBuffer(buffer, -1), EReadError);
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("vexplo-fs-" + std::to_string(::getpid()));
+  void TearDown() override { std::filesystem::remove(path); }
+};
+
+TEST_F(FileStreamTest, CreateReplacesAndReadSeesTheBytes) {
+  {
+    auto stream = OpenFileStream(path.string(), TFileMode::Create);
+    stream->WriteBuffer("old content", 11);
+  }
+  {
+    auto stream = OpenFileStream(path.string(), TFileMode::Create);
+    stream->WriteBuffer("new", 3);
+    EXPECT_EQ(stream->Size(), 3);
+  }
+  auto stream = OpenFileStream(path.string(), TFileMode::OpenRead);
+  EXPECT_EQ(stream->Size(), 3);
+  char buffer[8] = {};
+  EXPECT_EQ(stream->Read(buffer, 8), 3);
+  EXPECT_EQ(std::string(buffer), "new");
+  stream->SetPosition(1);
+  EXPECT_EQ(stream->Remaining(), 2);
+  EXPECT_EQ(stream->Write("x", 1), 0);  // read-only
+}
+
+TEST_F(FileStreamTest, OpenerMessages) {
+  struct Case {
+    std::string name;
+    TFileMode mode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing.glsm", TFileMode::OpenRead, "File not found: \"missing.glsm\""},
+      {"./a dir/x.glsm", TFileMode::OpenReadWrite, "File not found: \"./a dir/x.glsm\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      OpenFileStream(c.name, c.mode);
+      ADD_FAILURE() << c.name;
+    } catch (const EFOpenError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_THROW(OpenFileStream("/no/such/dir/file", TFileMode::Create), EFCreateError);
+  EXPECT_THROW(OpenFileStream(std::filesystem::temp_directory_path().string(), TFileMode::OpenRead), EFOpenError);
+}
+
+}  // namespace
