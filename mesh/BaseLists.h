@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -143,6 +145,14 @@ protected:
     View<T>()[count_] = item;
     return count_++;
   }
+  // The multi-item add: room for all of them first (in growth steps), then
+  // the items in order after the last one. No revision step of its own.
+  template <class T>
+  void AppendItems(std::initializer_list<T> items) {
+    GrowForAppend(int32_t(items.size()));
+    std::copy(items.begin(), items.end(), View<T>() + count_);
+    count_ += int32_t(items.size());
+  }
 
   // CopyFrom of a concrete list: a null source empties the list; the items
   // are copied when the source is an `itemClass` (or derives from it).
@@ -234,6 +244,11 @@ protected:
   }
 
 private:
+  // Raises unless both lists hold three-float items and other is as long.
+  void CheckOther(const TBaseVectorList& other) const;
+  // item i := combine(item i, other item i), then one revision step.
+  template <class Combine>
+  void CombineWith(const TBaseVectorList& other, const Combine& combine);
   void AddScaled(const TBaseVectorList& other, float factor);
 };
 

@@ -48,21 +48,12 @@ int32_t TAffineVectorList::Add(const TAffineVector& v) {
 int32_t TAffineVectorList::Add(const TVector& v) { return Add(TAffineVector{v.x, v.y, v.z}); }
 
 void TAffineVectorList::AddPair(const TAffineVector& p, const TAffineVector& q) {
-  GrowForAppend(2);
-  TAffineVector* end = List() + Count();
-  end[0] = p;
-  end[1] = q;
-  SetCountUnchanged(Count() + 2);
+  AppendItems({p, q});
   BumpRevision();
 }
 
 void TAffineVectorList::AddTriple(const TAffineVector& p, const TAffineVector& q, const TAffineVector& r) {
-  GrowForAppend(3);
-  TAffineVector* end = List() + Count();
-  end[0] = p;
-  end[1] = q;
-  end[2] = r;
-  SetCountUnchanged(Count() + 3);
+  AppendItems({p, q, r});
   BumpRevision();
 }
 
@@ -211,22 +202,9 @@ void TTexPointList::Interpolate(const TBaseVectorList& a, const TBaseVectorList&
 
 // ---------------------------------------------------------------- integer list
 
-void TIntegerList::Add(int32_t a, int32_t b) {
-  GrowForAppend(2);
-  int32_t* end = List() + Count();
-  end[0] = a;
-  end[1] = b;
-  SetCountUnchanged(Count() + 2);
-}
+void TIntegerList::Add(int32_t a, int32_t b) { AppendItems({a, b}); }
 
-void TIntegerList::Add(int32_t a, int32_t b, int32_t c) {
-  GrowForAppend(3);
-  int32_t* end = List() + Count();
-  end[0] = a;
-  end[1] = b;
-  end[2] = c;
-  SetCountUnchanged(Count() + 3);
-}
+void TIntegerList::Add(int32_t a, int32_t b, int32_t c) { AppendItems({a, b, c}); }
 
 void TIntegerList::AddSequence(int32_t start, int32_t step, int32_t n) {
   if (n <= 0) return;

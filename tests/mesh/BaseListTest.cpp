@@ -467,3 +467,20 @@ TEST(ListIndexes, ThreeFloatOperationsRefuseTexturePoints) {
   TTexPointList empty;
   EXPECT_NO_THROW(empty.OffsetBy(p));
 }
+
+// A base list read from an archive holds items of no bytes at all: they
+// take no memory, and moving them touches none.
+TEST(ListMoves, ItemsWithoutBytesMoveNothing) {
+  TBaseList list;
+  list.RestoreFromString(std::string("\x02\x00\x02\x05\x02\x00", 6));
+  EXPECT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.Data(), nullptr);
+  list.Swap(0, 4);
+  list.Delete(1);
+  list.Reverse();
+  list.SetCount(9);
+  list.AppendZeroed(2);
+  EXPECT_EQ(list.Count(), 11);
+  EXPECT_EQ(list.ByteSize(), 0);
+  EXPECT_EQ(list.StoreToString(), std::string("\x02\x00\x02\x0B\x02\x00", 6));
+}
