@@ -382,7 +382,7 @@ void TBaseVectorList::InterpolateAngles(const TBaseVectorList& a, const TBaseVec
     a.CheckOther(b);
     CheckVectorItems(n);
     SetCapacity(n);
-    SetCountUnchanged(n);
+    SetCountWithoutRevision(n);
     for (int32_t i = 0; i < n; ++i) StoreVector(i, InterpolateEulerAngles(a.LoadVector(i), b.LoadVector(i), t));
   }
   BumpRevision();

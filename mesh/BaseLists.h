@@ -112,10 +112,7 @@ protected:
   // Makes room for n more items, exactly.
   void EnsureRoomFor(int32_t n);
   // Sets the count directly, without a revision step; n <= capacity.
-  void SetCountUnchanged(int32_t n) noexcept { count_ = n; }
-  // Exact capacity for n items whose bytes the caller is about to write
-  // in full: a capacity change does not move the old items.
-  void PrepareToOverwrite(int32_t n);
+  void SetCountWithoutRevision(int32_t n) noexcept { count_ = n; }
 
   std::byte* ItemBytes(int32_t index) noexcept { return storage_ + ptrdiff_t(index) * itemSize_; }
   const std::byte* ItemBytes(int32_t index) const noexcept { return storage_ + ptrdiff_t(index) * itemSize_; }
@@ -159,6 +156,10 @@ protected:
   void CopyListFrom(const TPersistent* source, const TClass& itemClass);
 
 private:
+  // Exact capacity for n items whose bytes the caller is about to write in
+  // full: a capacity change does not move the old items and leaves the
+  // count at 0.
+  void PrepareToOverwrite(int32_t n);
   void AssignList(const TBaseList& source, bool copyItems);
   void Reallocate(int32_t n, bool keepItems);
   void ClearItems(int32_t first, int32_t last) noexcept;
@@ -235,7 +236,7 @@ protected:
     const int32_t n = a.Count();
     CheckLength(b, n);
     SetCapacity(n);
-    SetCountUnchanged(n);
+    SetCountWithoutRevision(n);
     Item* out = View<Item>();
     const Item* pa = a.View<Item>();
     const Item* pb = b.View<Item>();

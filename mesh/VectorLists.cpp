@@ -68,7 +68,7 @@ int32_t TAffineVectorList::AppendUnchecked(int32_t a, int32_t b, int32_t z) {
   if (Count() >= Capacity()) RaiseIndexError();
   const int32_t index = Count();
   List()[index] = {float(a), float(b), float(z)};
-  SetCountUnchanged(index + 1);
+  SetCountWithoutRevision(index + 1);
   BumpRevision();
   return index;
 }
@@ -79,7 +79,7 @@ void TAffineVectorList::AppendList(const TAffineVectorList* other) {
     EnsureRoomFor(n);
     // Read the source only now: it may be this list, just reallocated.
     std::memcpy(List() + Count(), other->List(), size_t(n) * sizeof(TAffineVector));
-    SetCountUnchanged(Count() + n);
+    SetCountWithoutRevision(Count() + n);
   }
   BumpRevision();
 }
@@ -176,7 +176,7 @@ int32_t TTexPointList::AppendUnchecked(int32_t a, int32_t b) {
   if (Count() >= Capacity()) RaiseIndexError();
   const int32_t index = Count();
   List()[index] = {float(a), float(b)};
-  SetCountUnchanged(index + 1);
+  SetCountWithoutRevision(index + 1);
   return index;
 }
 
@@ -212,7 +212,7 @@ void TIntegerList::AddSequence(int32_t start, int32_t step, int32_t n) {
   int32_t* end = List() + Count();
   uint32_t value = uint32_t(start);
   for (int32_t i = 0; i < n; ++i, value += uint32_t(step)) end[i] = int32_t(value);
-  SetCountUnchanged(Count() + n);
+  SetCountWithoutRevision(Count() + n);
 }
 
 int32_t FindInt(int32_t value, const int32_t* values, int32_t n) noexcept {
