@@ -36,7 +36,7 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 // ---------------------------------------------------------------- memory
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  const int64_t size = Size();
+  const int64_t size = int64_t(data_.size());
   if (count <= 0 || position_ >= size) return 0;
   const int64_t n = std::min(count, size - position_);
   std::memcpy(buffer, data_.data() + position_, size_t(n));
