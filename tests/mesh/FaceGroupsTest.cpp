@@ -406,6 +406,27 @@ TEST_F(FaceGroups, ClearAndReadingFreeEveryGroupOnce) {
   }
 }
 
+TEST_F(FaceGroups, ListCopiesAreDeepAndLinked) {
+  TFaceGroups& groups = mesh.FaceGroups();
+  auto* counted = new TCountedGroup(&groups);  // a kind the copy takes through its record
+  counted->SetMaterialName("c");
+  Fill(counted->VertexIndices(), {1, 2, 3});
+  auto* own = new TFGIndexTexCoordList(&groups);
+  own->AddIndexWithTexCoord(4, 0.5f, 0.5f);
+
+  TMeshObject other;
+  other.FaceGroups().CopyFrom(&groups);
+  EXPECT_EQ(TCountedGroup::live, 2);
+  EXPECT_EQ(other.FaceGroups().StoreToString(), groups.StoreToString());
+  ASSERT_EQ(other.FaceGroups().Count(), 2);
+  EXPECT_EQ(other.FaceGroups().Get(0)->ClassType().Name(), "TCountedGroup");
+  EXPECT_EQ(other.FaceGroups().Get(1)->MeshObject(), &other);
+  own->TexCoords().Clear();
+  EXPECT_EQ(static_cast<TFGIndexTexCoordList*>(other.FaceGroups().Get(1))->TexCoords().Count(), 1);
+  other.FaceGroups().Clear();
+  EXPECT_EQ(TCountedGroup::live, 1);
+}
+
 TEST_F(FaceGroups, ListHoldsOnlyFaceGroups) {
   const std::string listStart = Bytes({0x02, 0x00, 0x01});
   const std::string meshObject = Bytes({0x06, 0x0B}) + "TMeshObject";

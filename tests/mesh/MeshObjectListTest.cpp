@@ -158,6 +158,31 @@ TEST_F(MeshObjectList, ReadingLinksTheItemsAndFreesThePreviousOnes) {
   EXPECT_EQ(TCountedMeshObject::live, 6);
 }
 
+TEST_F(MeshObjectList, CopyGivesWhatReadingTheArchiveGives) {
+  const auto source = MakeMixedMesh();
+  source->Get(1)->SetVisible(false);
+  source->Get(0)->FaceGroups().Get(0)->SetLightmapIndex(-5);  // archived as "no lightmap"
+  source->Get(0)->ExtraTexCoords(1).SetCount(6);
+  const std::string archive = source->StoreToString();
+  const auto read = Restored<TMeshObjectList>(archive);
+
+  TMeshObjectList copy;
+  AddTriangleObject(copy, "previous", {1, 2, 3});
+  copy.CopyFrom(source.get());
+  EXPECT_EQ(TCountedMeshObject::live, 0);
+  EXPECT_EQ(copy.StoreToString(), archive);
+  ExpectOwnedBy(copy);
+  EXPECT_FALSE(copy.Get(1)->Visible());
+  for (const TMeshObjectList* list : {&copy, read.get()}) {
+    const TFaceGroups& groups = list->Get(0)->FaceGroups();
+    EXPECT_EQ(groups.Get(0)->LightmapIndex(), -1);
+    EXPECT_EQ(groups.Get(1)->LightmapIndex(), 3);
+    for (int32_t i = 0; i < groups.Count(); ++i) EXPECT_EQ(groups.Get(i)->MeshObject(), list->Get(0));
+  }
+  EXPECT_NE(copy.Get(0), source->Get(0));
+  EXPECT_THROW(copy.CopyFrom(&source->Get(0)->FaceGroups()), EConvertError);
+}
+
 TEST_F(MeshObjectList, AFailedReadKeepsCompleteItemsUnlinkedAndFreesEachOnce) {
   TMeshObjectList source;
   AddTriangleObject(source, "a", {1, 2, 3});
