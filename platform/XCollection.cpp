@@ -57,7 +57,7 @@ void TXCollection::Clear() {
 
 const TClass& TXCollection::ItemsClass() const noexcept { return TXCollectionItem::StaticClass(); }
 
-void TXCollection::WriteToFiler(TFilerWriter& writer) const {
+void TXCollection::WriteToFiler(TValueWriter& writer) const {
   writer.WriteInteger(kXCollectionMarker);
   writer.WriteInteger(kXCollectionVersion);
   writer.WriteInteger(Count());
@@ -67,7 +67,7 @@ void TXCollection::WriteToFiler(TFilerWriter& writer) const {
   }
 }
 
-void TXCollection::ReadFromFiler(TFilerReader& reader) {
+void TXCollection::ReadFromFiler(TValueReader& reader) {
   if (reader.ReadInteger() != kXCollectionMarker) throw EReadError("Invalid stored collection: marker missing");
   const int32_t version = reader.ReadInteger();
   if (version != kXCollectionVersion)
@@ -94,10 +94,10 @@ void TXCollection::CopyFrom(const TPersistent* source) {
   }
   if (source == this) return;
   TMemoryStream stream;
-  TFilerWriter writer(stream);
+  TValueWriter writer(stream);
   static_cast<const TXCollection*>(source)->WriteToFiler(writer);
   stream.SetPosition(0);
-  TFilerReader reader(stream);
+  TValueReader reader(stream);
   ReadFromFiler(reader);
 }
 
@@ -111,17 +111,17 @@ TXCollectionItem::~TXCollectionItem() {
   if (owner_) std::erase(owner_->items_, this);
 }
 
-void TXCollectionItem::WriteToFiler(TFilerWriter& writer) const {
+void TXCollectionItem::WriteToFiler(TValueWriter& writer) const {
   writer.WriteInteger(0);
   writer.WriteString(name_);
 }
 
-void TXCollectionItem::ReadFromFiler(TFilerReader& reader) {
+void TXCollectionItem::ReadFromFiler(TValueReader& reader) {
   ReadPartVersion(reader, 0);
   name_ = reader.ReadString();
 }
 
-void TXCollectionItem::ReadPartVersion(TFilerReader& reader, int32_t expected) const {
+void TXCollectionItem::ReadPartVersion(TValueReader& reader, int32_t expected) const {
   const int32_t version = reader.ReadInteger();
   if (version != expected) throw EReadError(ClassName() + " : unknown archive version " + std::to_string(version));
 }

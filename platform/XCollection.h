@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/InterfacedPersistent.h"
-#include "rtl/Filer.h"
+#include "rtl/ComponentStream.h"
 
 namespace vx {
 
@@ -68,9 +68,9 @@ public:
   // The class that every item must be a kind of.
   virtual const TClass& ItemsClass() const noexcept;
 
-  void WriteToFiler(TFilerWriter& writer) const;
+  void WriteToFiler(TValueWriter& writer) const;
   // Replaces the items by those of a stored collection.
-  void ReadFromFiler(TFilerReader& reader);
+  void ReadFromFiler(TValueReader& reader);
 
   // Copies the items of another collection of the same class (through the
   // stored form; the items' classes must be registered).
@@ -98,12 +98,12 @@ public:
   virtual std::string_view KindName() const { return ClassType().Name(); }
   virtual std::string_view KindDescription() const { return {}; }
 
-  virtual void WriteToFiler(TFilerWriter& writer) const;
-  virtual void ReadFromFiler(TFilerReader& reader);
+  virtual void WriteToFiler(TValueWriter& writer) const;
+  virtual void ReadFromFiler(TValueReader& reader);
 
 protected:
   // Reads a part's version and refuses every version but `expected`.
-  void ReadPartVersion(TFilerReader& reader, int32_t expected) const;
+  void ReadPartVersion(TValueReader& reader, int32_t expected) const;
 
 private:
   friend class TXCollection;

@@ -1,58 +1,39 @@
-// Reading and writing values in the component stream encoding, in which
-// stored form data (component settings, effect collections) is kept: a
-// one-byte value tag before each value, multi-byte numbers little-endian.
-//
-// Integers are written in the smallest form that holds them and read in any
-// width. Texts of up to 255 bytes are written as short texts, longer ones
-// as long texts. The reader treats its input as outside input: an unknown
-// tag, a length beyond the stream's end and a short read raise EReadError.
+// Component streaming, as far as objects take part in it: a filer lets an
+// object define extra properties of its own, each with a read and a write
+// procedure that move its value as one text.
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <string>
-#include <string_view>
-
-#include "rtl/Streams.h"
 
 namespace vx {
 
-enum class FilerValue : uint8_t {
-  Int8 = 2,
-  Int16 = 3,
-  Int32 = 4,
-  ShortText = 6,
-  LongText = 12,
-  Utf8Text = 20,
+class TReader;
+class TWriter;
+
+class TFiler {
+public:
+  using TReaderProc = std::function<void(TReader&)>;
+  using TWriterProc = std::function<void(TWriter&)>;
+
+  TFiler() = default;
+  TFiler(const TFiler&) = delete;
+  TFiler& operator=(const TFiler&) = delete;
+  virtual ~TFiler() = default;
+
+  // `hasData` tells a writing filer whether the property has a value to
+  // store; a reading filer calls `read` when it meets the property.
+  virtual void DefineProperty(const std::string& name, TReaderProc read, TWriterProc write, bool hasData) = 0;
 };
 
-class TFilerWriter {
+class TReader : public TFiler {
 public:
-  explicit TFilerWriter(TStream& stream) : stream_(stream) {}
-
-  void WriteInteger(int32_t value);
-  void WriteString(std::string_view text);
-
-private:
-  void WriteTag(FilerValue tag);
-  TStream& stream_;
+  virtual std::string ReadString() = 0;
 };
 
-class TFilerReader {
+class TWriter : public TFiler {
 public:
-  explicit TFilerReader(TStream& stream) : stream_(stream) {}
-
-  TStream& Stream() const noexcept { return stream_; }
-
-  int32_t ReadInteger();
-  std::string ReadString();
-  // Raises EReadError unless `count` items of at least `minItemBytes` bytes
-  // each can still be in the stream. Call before allocating for them.
-  void CheckCount(int64_t count, int64_t minItemBytes);
-
-private:
-  uint8_t ReadTag();
-  std::string ReadBytes(int64_t count);
-  TStream& stream_;
+  virtual void WriteString(const std::string& value) = 0;
 };
 
 }  // namespace vx

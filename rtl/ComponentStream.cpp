@@ -1,4 +1,4 @@
-#include "rtl/Filer.h"
+#include "rtl/ComponentStream.h"
 
 #include "rtl/Exceptions.h"
 
@@ -28,31 +28,31 @@ T ReadLittleEndian(TStream& stream) {
 
 // ---------------------------------------------------------------- writer
 
-void TFilerWriter::WriteTag(FilerValue tag) {
+void TValueWriter::WriteTag(StreamValue tag) {
   const uint8_t byte = uint8_t(tag);
   stream_.WriteBuffer(&byte, 1);
 }
 
-void TFilerWriter::WriteInteger(int32_t value) {
+void TValueWriter::WriteInteger(int32_t value) {
   if (value >= INT8_MIN && value <= INT8_MAX) {
-    WriteTag(FilerValue::Int8);
+    WriteTag(StreamValue::Int8);
     WriteLittleEndian(stream_, int8_t(value));
   } else if (value >= INT16_MIN && value <= INT16_MAX) {
-    WriteTag(FilerValue::Int16);
+    WriteTag(StreamValue::Int16);
     WriteLittleEndian(stream_, int16_t(value));
   } else {
-    WriteTag(FilerValue::Int32);
+    WriteTag(StreamValue::Int32);
     WriteLittleEndian(stream_, value);
   }
 }
 
-void TFilerWriter::WriteString(std::string_view text) {
+void TValueWriter::WriteString(std::string_view text) {
   if (text.size() <= 255) {
-    WriteTag(FilerValue::ShortText);
+    WriteTag(StreamValue::ShortText);
     WriteLittleEndian(stream_, uint8_t(text.size()));
   } else {
     if (text.size() > size_t(INT32_MAX)) throw EWriteError("Text too long to store");
-    WriteTag(FilerValue::LongText);
+    WriteTag(StreamValue::LongText);
     WriteLittleEndian(stream_, int32_t(text.size()));
   }
   stream_.WriteBuffer(text.data(), int64_t(text.size()));
@@ -60,36 +60,36 @@ void TFilerWriter::WriteString(std::string_view text) {
 
 // ---------------------------------------------------------------- reader
 
-uint8_t TFilerReader::ReadTag() { return ReadLittleEndian<uint8_t>(stream_); }
+uint8_t TValueReader::ReadTag() { return ReadLittleEndian<uint8_t>(stream_); }
 
-int32_t TFilerReader::ReadInteger() {
+int32_t TValueReader::ReadInteger() {
   const uint8_t tag = ReadTag();
-  switch (FilerValue(tag)) {
-    case FilerValue::Int8: return ReadLittleEndian<int8_t>(stream_);
-    case FilerValue::Int16: return ReadLittleEndian<int16_t>(stream_);
-    case FilerValue::Int32: return ReadLittleEndian<int32_t>(stream_);
+  switch (StreamValue(tag)) {
+    case StreamValue::Int8: return ReadLittleEndian<int8_t>(stream_);
+    case StreamValue::Int16: return ReadLittleEndian<int16_t>(stream_);
+    case StreamValue::Int32: return ReadLittleEndian<int32_t>(stream_);
     default: RaiseInvalidValue(tag);
   }
 }
 
-std::string TFilerReader::ReadString() {
+std::string TValueReader::ReadString() {
   const uint8_t tag = ReadTag();
-  switch (FilerValue(tag)) {
-    case FilerValue::ShortText: return ReadBytes(ReadLittleEndian<uint8_t>(stream_));
-    case FilerValue::LongText:
-    case FilerValue::Utf8Text: return ReadBytes(ReadLittleEndian<int32_t>(stream_));
+  switch (StreamValue(tag)) {
+    case StreamValue::ShortText: return ReadBytes(ReadLittleEndian<uint8_t>(stream_));
+    case StreamValue::LongText:
+    case StreamValue::Utf8Text: return ReadBytes(ReadLittleEndian<int32_t>(stream_));
     default: RaiseInvalidValue(tag);
   }
 }
 
-std::string TFilerReader::ReadBytes(int64_t count) {
+std::string TValueReader::ReadBytes(int64_t count) {
   CheckCount(count, 1);
   std::string bytes(size_t(count), '\0');
   stream_.ReadBuffer(bytes.data(), count);
   return bytes;
 }
 
-void TFilerReader::CheckCount(int64_t count, int64_t minItemBytes) {
+void TValueReader::CheckCount(int64_t count, int64_t minItemBytes) {
   if (count < 0 || count * minItemBytes > stream_.Remaining())
     throw EReadError("Stored count " + std::to_string(count) + " exceeds the stream");
 }
