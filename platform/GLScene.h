@@ -192,10 +192,10 @@ protected:
   virtual bool PassesVisibilityTest(const TRenderContextInfo& rci) const;
 
 private:
+  friend class TGLScene;
   void SetScene(TGLScene* scene) noexcept;
   void InvalidateAbsoluteMatrices() const noexcept;
   void RotateAbout(const TAffineVector& axis, float degrees, bool turnDirection, bool turnUp);
-  TGLCoordinates3 MakeCoordinates(const TVector& initial, TGLCoordinatesStyle style);
 
   std::string name_;
   TGLBaseSceneObject* parent_ = nullptr;
