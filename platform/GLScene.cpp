@@ -368,6 +368,7 @@ void TGLBaseSceneObject::CopyFrom(const TPersistent* source) {
     if (!cls.CanCreate()) throw EConvertError("Cannot copy a " + child->ClassName());
     std::unique_ptr<TGLBaseSceneObject> copy(static_cast<TGLBaseSceneObject*>(cls.create()));
     copy->CopyFrom(child.get());
+    copy->SetName(child->Name());
     AddChild(std::move(copy));
   }
 }

@@ -182,7 +182,8 @@ public:
   virtual void Notification(TObject* component, TOperation operation);
 
   // Copies transformation, visibility, draw style, effects and children
-  // (each re-created by its class) of another scene object.
+  // (each re-created by its class, with its name) of another scene object.
+  // The object's own name is not copied.
   void CopyFrom(const TPersistent* source) override;
 
 protected:
