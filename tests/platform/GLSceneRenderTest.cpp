@@ -32,23 +32,18 @@ private:
   float mark_;
 };
 
-class TProbePreEffect : public TGLObjectPreEffect {
+// A pre- or post-effect whose hook leaves its mark.
+template <class Base>
+class TProbeEffect : public Base {
 public:
-  TProbePreEffect(TXCollection* owner, float mark) : TGLObjectPreEffect(owner), mark_(mark) {}
+  TProbeEffect(TXCollection* owner, float mark) : Base(owner), mark_(mark) {}
   void RenderHook(TRenderContextInfo&) override { Mark(0, mark_); }
 
 private:
   float mark_;
 };
-
-class TProbePostEffect : public TGLObjectPostEffect {
-public:
-  TProbePostEffect(TXCollection* owner, float mark) : TGLObjectPostEffect(owner), mark_(mark) {}
-  void RenderHook(TRenderContextInfo&) override { Mark(0, mark_); }
-
-private:
-  float mark_;
-};
+using TProbePreEffect = TProbeEffect<TGLObjectPreEffect>;
+using TProbePostEffect = TProbeEffect<TGLObjectPostEffect>;
 
 // Asks for one more pass, once per application.
 class TTwoPassShader : public TGLShader {
