@@ -17,6 +17,8 @@ struct WRuleCase {
   std::function<void(TGLCoordinates3&)> change;
   TVector expected;
 };
+void PrintTo(const WRuleCase& c, std::ostream* os) { *os << c.what; }
+
 
 class CoordinatesWRules : public ::testing::TestWithParam<WRuleCase> {};
 

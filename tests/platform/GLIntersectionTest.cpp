@@ -19,6 +19,8 @@ struct RayCase {
   bool hit;
   TVector point;
 };
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.what; }
+
 
 class RayTriangle : public ::testing::TestWithParam<RayCase> {};
 

@@ -20,6 +20,8 @@ struct TransformCase {
   std::function<void(TGLBaseSceneObject&)> setUp;
   TMatrix expected;
 };
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.what; }
+
 
 class LocalMatrixTable : public ::testing::TestWithParam<TransformCase> {};
 
