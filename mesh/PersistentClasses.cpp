@@ -9,8 +9,6 @@
 namespace vx {
 
 VX_DEFINE_CLASS(TPersistentObject, TPersistent)
-VX_DEFINE_CLASS(TGLInterfacedPersistent, TPersistent)
-VX_DEFINE_CLASS(TGLInterfacedCollectionItem, TCollectionItem)
 VX_DEFINE_CLASS(TPersistentObjectList, TPersistentObject)
 
 // ---------------------------------------------------------------- persistent object
@@ -107,25 +105,6 @@ HRESULT TPersistentObject::QueryInterface(const TGUID& iid, void** reference) {
   }
   *reference = nullptr;
   return E_NOINTERFACE;
-}
-
-namespace {
-HRESULT QueryBaseInterface(IInterface* self, const TGUID& iid, void** reference) {
-  if (iid == IID_IInterface) {
-    *reference = self;
-    return S_OK;
-  }
-  *reference = nullptr;
-  return E_NOINTERFACE;
-}
-}  // namespace
-
-HRESULT TGLInterfacedPersistent::QueryInterface(const TGUID& iid, void** reference) {
-  return QueryBaseInterface(this, iid, reference);
-}
-
-HRESULT TGLInterfacedCollectionItem::QueryInterface(const TGUID& iid, void** reference) {
-  return QueryBaseInterface(this, iid, reference);
 }
 
 // ---------------------------------------------------------------- object list

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/BinaryArchive.h"
+#include "platform/InterfacedPersistent.h"
 #include "rtl/Classes.h"
 #include "rtl/Collections.h"
 #include "rtl/Exceptions.h"
@@ -97,24 +98,6 @@ public:
   HRESULT QueryInterface(const TGUID& iid, void** reference) override;
   int32_t AddRef() override { return 1; }
   int32_t Release() override { return 0; }
-};
-
-// A persistent base with an interface that does not count references.
-class TGLInterfacedPersistent : public TPersistent, public IInterface {
-  VX_CLASS(TGLInterfacedPersistent)
-public:
-  HRESULT QueryInterface(const TGUID& iid, void** reference) override;
-  int32_t AddRef() override { return -1; }
-  int32_t Release() override { return -1; }
-};
-
-class TGLInterfacedCollectionItem : public TCollectionItem, public IInterface {
-  VX_CLASS(TGLInterfacedCollectionItem)
-public:
-  using TCollectionItem::TCollectionItem;
-  HRESULT QueryInterface(const TGUID& iid, void** reference) override;
-  int32_t AddRef() override { return -1; }
-  int32_t Release() override { return -1; }
 };
 
 // Compare function of the list sort: negative, 0 or positive.
