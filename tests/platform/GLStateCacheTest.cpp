@@ -28,6 +28,13 @@ void SetDefaultMaterial(TGLStateCache& cache, GLenum face) {
   cache.SetMaterialColors(face, kBlack, kGrey, kLight, kBlack, 0);
 }
 
+template <class Body>
+void Compile(TGLStateCache& cache, GLuint list, Body&& body) {
+  cache.NewList(list, GL_COMPILE);
+  body();
+  cache.EndList();
+}
+
 struct TSequenceCase {
   const char* what;
   std::function<void(TGLStateCache&)> requests;
@@ -190,10 +197,10 @@ TEST(GLStateCache, ACompileSendsEveryRequestAndChangesNothingTheCacheHolds) {
 TEST(GLStateCache, CallingAListForgetsExactlyWhatItsCompileTouched) {
   TRecordingGLContext fake;
   TGLStateCache& cache = fake.StateCache();
-  cache.NewList(1, GL_COMPILE);
-  cache.EnableCap(GL_LIGHTING);
-  cache.SetMaterialColors(GL_BACK, kBlack, kGrey, kRed, kBlack, 0);
-  cache.EndList();
+  Compile(cache, 1, [&] {
+    cache.EnableCap(GL_LIGHTING);
+    cache.SetMaterialColors(GL_BACK, kBlack, kGrey, kRed, kBlack, 0);
+  });
   cache.SetPointSize(3);
   cache.CallDisplayList(1);
   EXPECT_FALSE(cache.CapEnabled(GL_LIGHTING).has_value());
@@ -223,27 +230,19 @@ TEST(GLStateCache, CallingAListItDidNotSeeCompiledForgetsEverything) {
 TEST(GLStateCache, AListCallingAnotherForgetsWhatThatOneTouchesWhenCalled) {
   TRecordingGLContext fake;
   TGLStateCache& cache = fake.StateCache();
-  cache.NewList(2, GL_COMPILE);
-  cache.EnableCap(GL_BLEND);
-  cache.EndList();
-  cache.NewList(1, GL_COMPILE);
-  cache.CallDisplayList(2);
-  cache.EndList();
+  Compile(cache, 2, [&] { cache.EnableCap(GL_BLEND); });
+  Compile(cache, 1, [&] { cache.CallDisplayList(2); });
   // List 2 is compiled anew: list 1 now changes what the new list 2 changes.
-  cache.NewList(2, GL_COMPILE);
-  cache.EnableCap(GL_NORMALIZE);
-  cache.EndList();
+  Compile(cache, 2, [&] { cache.EnableCap(GL_NORMALIZE); });
   cache.CallDisplayList(1);
   EXPECT_EQ(cache.CapEnabled(GL_BLEND), false);
   EXPECT_FALSE(cache.CapEnabled(GL_NORMALIZE).has_value());
   // Lists that call each other do not make the cache loop.
-  cache.NewList(3, GL_COMPILE);
-  cache.CallDisplayList(4);
-  cache.EndList();
-  cache.NewList(4, GL_COMPILE);
-  cache.CallDisplayList(3);
-  cache.EnableCap(GL_FOG);
-  cache.EndList();
+  Compile(cache, 3, [&] { cache.CallDisplayList(4); });
+  Compile(cache, 4, [&] {
+    cache.CallDisplayList(3);
+    cache.EnableCap(GL_FOG);
+  });
   cache.CallDisplayList(3);
   EXPECT_FALSE(cache.CapEnabled(GL_FOG).has_value());
   EXPECT_EQ(cache.CapEnabled(GL_BLEND), false);
@@ -318,9 +317,7 @@ TEST(GLStateCache, ADeletedTextureIsNoLongerBound) {
 TEST(GLStateCache, ATextureTargetSwitchedOnAnUnknownUnitIsForgottenOnEveryUnit) {
   TRecordingGLContext fake;
   TGLStateCache& cache = fake.StateCache();
-  cache.NewList(1, GL_COMPILE);
-  cache.SetActiveTextureUnit(1);
-  cache.EndList();
+  Compile(cache, 1, [&] { cache.SetActiveTextureUnit(1); });
   cache.CallDisplayList(1);
   cache.SetTextureTargetEnabled(GL_TEXTURE_2D, true);
   EXPECT_FALSE(cache.TextureTargetEnabled(0, GL_TEXTURE_2D).has_value());
