@@ -136,8 +136,8 @@ struct TGLEntryPoints {
   bool EXT_compiled_vertex_array = false;
 
   // Reads the pending OpenGL errors (all of them, so that the next check
-  // starts clean), logs the first one and returns it; GL_NO_ERROR when there
-  // was none. Never raises.
+  // starts clean), logs the first one to the platform log and returns it;
+  // GL_NO_ERROR when there was none. An OpenGL error is not raised.
   GLenum CheckGLError();
 };
 

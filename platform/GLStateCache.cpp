@@ -36,17 +36,6 @@ GLenum TextureUnitEnum(int unit) { return GLenum(GL_TEXTURE0 + unit); }
 
 }  // namespace
 
-void TGLStateCache::TTouched::Merge(const TTouched& other) {
-  everything |= other.everything;
-  caps.insert(caps.end(), other.caps.begin(), other.caps.end());
-  activeUnit |= other.activeUnit;
-  textureUnits |= other.textureUnits;
-  materials |= other.materials;
-  frontFace |= other.frontFace;
-  pointSize |= other.pointSize;
-  blendFunc |= other.blendFunc;
-}
-
 TGLStateCache::TGLStateCache(TGLEntryPoints& gl) : gl_(gl) { ResetToInitialState(); }
 
 void TGLStateCache::ResetToInitialState() {
@@ -340,31 +329,34 @@ void TGLStateCache::EndList() {
 
 void TGLStateCache::CallDisplayList(GLuint list) {
   gl_.glCallList(list);
-  const auto contents = listContents_.find(list);
   if (compiling_) {
-    if (contents != listContents_.end()) {
-      touched_.Merge(contents->second);
-    } else {
-      touched_.everything = true;
-    }
+    touched_.calledLists.push_back(list);
+    // What the call changes at replay is not known before then.
+    listActiveUnit_.reset();
+    listFrontFace_.reset();
     if (!Executes()) return;
   }
-  if (contents != listContents_.end()) {
-    Forget(contents->second);
-  } else {
-    ForgetAll();
-  }
+  std::vector<GLuint> visited;
+  ForgetList(list, visited);
 }
 
 void TGLStateCache::DisplayListDeleted(GLuint list) { listContents_.erase(list); }
 
 // ---- forgetting
 
-void TGLStateCache::Forget(const TTouched& touched) {
-  if (touched.everything) {
-    ForgetAll();
-    return;
+void TGLStateCache::ForgetList(GLuint list, std::vector<GLuint>& visited) {
+  if (std::find(visited.begin(), visited.end(), list) != visited.end()) return;
+  visited.push_back(list);
+  const auto contents = listContents_.find(list);
+  if (contents == listContents_.end()) {
+    ForgetAll();  // a list the cache did not see compiled may change anything
+  } else {
+    Forget(contents->second, visited);
   }
+}
+
+void TGLStateCache::Forget(const TTouched& touched, std::vector<GLuint>& visited) {
+  for (GLuint called : touched.calledLists) ForgetList(called, visited);
   for (GLenum cap : touched.caps) ForgetCap(cap);
   if (touched.activeUnit) activeUnit_.reset();
   if (touched.textureUnits) units_ = {};

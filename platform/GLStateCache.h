@@ -109,17 +109,17 @@ private:
     std::array<std::optional<TVector>, kColorCount> colors;
     std::optional<GLfloat> shininess;
   };
-  // What a list's compile touched, forgotten when the list is called.
+  // What a list's compile touched, forgotten when the list is called. The
+  // lists it calls are kept by name: they may be compiled anew later.
   struct TTouched {
-    bool everything = false;
     std::vector<GLenum> caps;
+    std::vector<GLuint> calledLists;
     bool activeUnit = false;
     bool textureUnits = false;
     bool materials = false;
     bool frontFace = false;
     bool pointSize = false;
     bool blendFunc = false;
-    void Merge(const TTouched& other);
   };
 
   // True when a request must be sent whatever the cache holds.
@@ -134,7 +134,8 @@ private:
   void SetCap(GLenum cap, bool on);
   void ForgetCap(GLenum cap);
   void ForgetMaterialColors();
-  void Forget(const TTouched& touched);
+  void ForgetList(GLuint list, std::vector<GLuint>& visited);
+  void Forget(const TTouched& touched, std::vector<GLuint>& visited);
   void ForgetAll();
   void ResetToInitialState();
 
