@@ -26,6 +26,8 @@ void TPersistent::CopyFrom(const TPersistent* source) {
   source->CopyTo(*this);
 }
 
+void TPersistent::DefineStreamedProperties(TFiler&) {}
+
 void TPersistent::CopyTo(TPersistent& destination) const { destination.RaiseCopyError(this); }
 
 void TPersistent::RaiseCopyError(const TPersistent* source) const {

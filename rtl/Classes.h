@@ -16,6 +16,7 @@
 namespace vx {
 
 class TObject;
+class TFiler;
 
 struct TClass {
   const char* name;
@@ -83,6 +84,9 @@ class TPersistent : public TObject {
   VX_CLASS(TPersistent)
 public:
   virtual void CopyFrom(const TPersistent* source);
+  // Component streaming: defines the properties that are streamed by
+  // procedures of their own. Nothing by default.
+  virtual void DefineStreamedProperties(TFiler& filer);
 
 protected:
   virtual void CopyTo(TPersistent& destination) const;

@@ -1,6 +1,7 @@
 #include "rtl/List.h"
 
 #include <string>
+#include <utility>
 
 #include "rtl/Exceptions.h"
 
@@ -29,6 +30,12 @@ void TList::Put(int32_t index, void* item) {
 void TList::Delete(int32_t index) {
   CheckIndex(index);
   items_.erase(items_.begin() + index);
+}
+
+void TList::Exchange(int32_t index1, int32_t index2) {
+  CheckIndex(index1);
+  CheckIndex(index2);
+  std::swap(items_[size_t(index1)], items_[size_t(index2)]);
 }
 
 int32_t TList::IndexOf(const void* item) const noexcept {

@@ -15,6 +15,7 @@ public:
   void* Get(int32_t index) const;
   void Put(int32_t index, void* item);
   void Delete(int32_t index);
+  void Exchange(int32_t index1, int32_t index2);
   int32_t IndexOf(const void* item) const noexcept;
   void Clear() noexcept { items_.clear(); }
 
