@@ -1,0 +1,406 @@
+#include "mesh/FaceGroups.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "mesh/BaseMeshObject.h"
+#include "mesh/MeshObject.h"
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+VX_DEFINE_CLASS(TFaceGroup, TPersistentObject)
+VX_DEFINE_CLASS(TFGVertexIndexList, TFaceGroup)
+VX_DEFINE_CLASS(TFGVertexNormalTexIndexList, TFGVertexIndexList)
+VX_DEFINE_CLASS(TFGIndexTexCoordList, TFGVertexIndexList)
+VX_DEFINE_CLASS(TFaceGroups, TPersistentObjectList)
+
+namespace {
+
+// Position of the first entry outside 0 .. limit - 1, or -1 when all lie inside.
+int32_t FirstIndexOutside(const TIntegerList& indices, int32_t limit) noexcept {
+  const int32_t* idx = indices.List();
+  const int32_t count = indices.Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (uint32_t(idx[i]) >= uint32_t(limit)) return i;
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- face group
+
+TFaceGroup::~TFaceGroup() {
+  if (owner_) owner_->Remove(this);
+}
+
+void TFaceGroup::AttachTo(TFaceGroups* owner) {
+  owner_ = owner;
+  lightmapIndex_ = -1;
+  if (owner) owner->Add(this);
+}
+
+TMeshObject* TFaceGroup::MeshObject() const noexcept { return owner_ ? owner_->Owner() : nullptr; }
+
+const TMeshObject& TFaceGroup::RequireMeshObject() const {
+  const TMeshObject* mesh = MeshObject();
+  if (!mesh) throw Exception(ClassName() + " is not in the face groups of a mesh object");
+  return *mesh;
+}
+
+void TFaceGroup::RaiseBadIndex(const char* what, int32_t index, int32_t count, const char* items) const {
+  throw EReadError(ClassName() + ": " + what + " index " + std::to_string(index) + " outside the " +
+                   std::to_string(count) + " " + items);
+}
+
+void TFaceGroup::RaiseBadLength(const char* what, int32_t count, int32_t expected) const {
+  throw EReadError(ClassName() + ": " + std::to_string(count) + " " + what + " for " + std::to_string(expected) +
+                   " vertex indices");
+}
+
+void TFaceGroup::WriteArchive(TVirtualWriter& writer) const {
+  TPersistentObject::WriteArchive(writer);
+  const bool hasLightmap = lightmapIndex_ >= 0;
+  writer.WriteInt(hasLightmap ? 1 : 0);
+  writer.WriteStr(materialName_);
+  if (hasLightmap) writer.WriteInt(lightmapIndex_);
+}
+
+void TFaceGroup::ReadArchive(TVirtualReader& reader) {
+  TPersistentObject::ReadArchive(reader);
+  const int32_t version = reader.ReadInt();
+  if (version != 0 && version != 1) RaiseUnknownArchiveVersion(version);
+  materialName_ = reader.ReadStr();
+  lightmapIndex_ = version == 1 ? reader.ReadInt() : -1;
+}
+
+void TFaceGroup::AppendTriangles(TAffineVectorList*, TAffineVectorList*, TAffineVectorList*) const {}
+int32_t TFaceGroup::TriangleCount() const { throw EAbstractError(); }
+void TFaceGroup::Reverse() {}
+void TFaceGroup::InvalidateRenderData() {}
+void TFaceGroup::ValidateIndices(const TFaceGroupIndexLimits&) const {}
+
+// ---------------------------------------------------------------- vertex index list
+
+void TFGVertexIndexList::SetVertexIndices(const TIntegerList* indices) {
+  vertexIndices_.CopyFrom(indices);
+  InvalidateIndexBuffer();
+}
+
+void TFGVertexIndexList::WriteArchive(TVirtualWriter& writer) const {
+  TFaceGroup::WriteArchive(writer);
+  writer.WriteInt(0);
+  vertexIndices_.WriteArchive(writer);
+  writer.WriteInt(uint8_t(mode_));
+}
+
+void TFGVertexIndexList::ReadArchive(TVirtualReader& reader) {
+  TFaceGroup::ReadArchive(reader);
+  const int32_t version = reader.ReadInt();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  vertexIndices_.ReadArchive(reader);
+  mode_ = FaceGroupMode(uint8_t(reader.ReadInt()));
+  InvalidateIndexBuffer();
+}
+
+void TFGVertexIndexList::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                                         TAffineVectorList* normals) const {
+  if (!vertices && !texCoords && !normals) return;
+  const TMeshObject& mesh = RequireMeshObject();
+  ExpandIndexedToTriangles(mesh.Vertices(), vertices, vertexIndices_);
+  ExpandIndexedToTriangles(mesh.TexCoords(), texCoords, vertexIndices_);
+  ExpandIndexedToTriangles(mesh.Normals(), normals, vertexIndices_);
+}
+
+int32_t TFGVertexIndexList::TriangleCount() const {
+  const int32_t n = vertexIndices_.Count();
+  switch (mode_) {
+    case FaceGroupMode::Triangles:
+    case FaceGroupMode::FlatTriangles: return n / 3;
+    case FaceGroupMode::TriangleStrip:
+    case FaceGroupMode::TriangleFan: return std::max(n - 2, 0);
+    case FaceGroupMode::Quads: return n / 2;  // an incomplete last quad still counts
+  }
+  return 0;
+}
+
+void TFGVertexIndexList::Reverse() {
+  vertexIndices_.Reverse();
+  InvalidateIndexBuffer();
+}
+
+void TFGVertexIndexList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
+  // Drawn with one indexed draw over the mesh object's per-vertex arrays.
+  const int32_t bad = FirstIndexOutside(vertexIndices_, limits.vertexArrays);
+  if (bad < 0) return;
+  const int32_t index = vertexIndices_.List()[bad];
+  if (uint32_t(index) >= uint32_t(limits.vertices)) RaiseBadIndex("vertex", index, limits.vertices, "vertices");
+  RaiseBadIndex("vertex", index, limits.vertexArrays, "items of the mesh object's per-vertex lists");
+}
+
+void TFGVertexIndexList::AddIndex(int32_t index) {
+  vertexIndices_.Add(index);
+  InvalidateIndexBuffer();
+}
+
+void TFGVertexIndexList::ExpandIndexedToTriangles(const TAffineVectorList& source, TAffineVectorList* destination,
+                                                  const TIntegerList& indices) const {
+  const int32_t n = indices.Count();
+  if (!destination || n < 3) return;
+  int32_t yielded;
+  switch (mode_) {
+    case FaceGroupMode::Triangles:
+    case FaceGroupMode::FlatTriangles: yielded = n / 3 * 3; break;
+    case FaceGroupMode::TriangleStrip:
+    case FaceGroupMode::TriangleFan: yielded = (n - 2) * 3; break;
+    case FaceGroupMode::Quads: yielded = n / 4 * 6; break;
+    default: return;
+  }
+  // Lists filled side by side stay aligned with the vertices.
+  if (source.Count() == 0) {
+    destination->AppendZeroed(yielded);
+    return;
+  }
+  const int32_t fanLength = vertexIndices_.Count();
+  if (FirstIndexOutside(indices, source.Count()) >= 0 || (mode_ == FaceGroupMode::TriangleFan && fanLength > n))
+    throw EListError(cListIndexError);
+
+  destination->EnsureCapacity(destination->Count() + yielded);
+  // Taken after the room is made: the source may be the destination.
+  const TAffineVector* s = source.List();
+  const int32_t* idx = indices.List();
+  switch (mode_) {
+    case FaceGroupMode::TriangleStrip:
+      for (int32_t k = 0; k + 3 <= n; ++k) {
+        if (k % 2 == 0)
+          destination->AddTriple(s[idx[k]], s[idx[k + 1]], s[idx[k + 2]]);
+        else
+          destination->AddTriple(s[idx[k + 2]], s[idx[k + 1]], s[idx[k]]);
+      }
+      break;
+    case FaceGroupMode::TriangleFan:
+      for (int32_t k = 2; k < fanLength; ++k) destination->AddTriple(s[idx[0]], s[idx[k - 1]], s[idx[k]]);
+      break;
+    case FaceGroupMode::Quads:
+      for (int32_t b = 0; b + 4 <= n; b += 4) {
+        destination->AddTriple(s[idx[b]], s[idx[b + 1]], s[idx[b + 2]]);
+        destination->AddTriple(s[idx[b]], s[idx[b + 2]], s[idx[b + 3]]);
+      }
+      break;
+    default:  // Triangles, FlatTriangles
+      for (int32_t i = 0; i < yielded; i += 3) destination->AddTriple(s[idx[i]], s[idx[i + 1]], s[idx[i + 2]]);
+      break;
+  }
+}
+
+void TFGVertexIndexList::GetBounds(TAffineVector& min, TAffineVector& max) const {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  min = {inf, inf, inf};
+  max = {-inf, -inf, -inf};
+  const int32_t count = vertexIndices_.Count();
+  if (count == 0) return;
+  const TAffineVectorList& vertices = RequireMeshObject().Vertices();
+  for (int32_t i = 0; i < count; ++i) {
+    const TAffineVector v = vertices.Get(vertexIndices_.List()[i]);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (min[axis] > v[axis]) min[axis] = v[axis];
+      if (max[axis] < v[axis]) max[axis] = v[axis];
+    }
+  }
+}
+
+TAffineVector TFGVertexIndexList::FaceNormal() const {
+  if (vertexIndices_.Count() < 3) return {};
+  const TAffineVectorList& vertices = RequireMeshObject().Vertices();
+  const int32_t* idx = vertexIndices_.List();
+  return PlaneNormal3(vertices.Get(idx[0]), vertices.Get(idx[1]), vertices.Get(idx[2]));
+}
+
+void TFGVertexIndexList::InvalidateIndexBuffer() noexcept {
+  // The element buffer is made by the drawing with buffer objects; until a
+  // group has one there is nothing to mark.
+}
+
+// ---------------------------------------------------------------- vertex, normal and texture indices
+
+void TFGVertexNormalTexIndexList::WriteArchive(TVirtualWriter& writer) const {
+  TFGVertexIndexList::WriteArchive(writer);
+  writer.WriteInt(0);
+  normalIndices_.WriteArchive(writer);
+  texCoordIndices_.WriteArchive(writer);
+}
+
+void TFGVertexNormalTexIndexList::ReadArchive(TVirtualReader& reader) {
+  TFGVertexIndexList::ReadArchive(reader);
+  const int32_t version = reader.ReadInt();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  normalIndices_.ReadArchive(reader);
+  texCoordIndices_.ReadArchive(reader);
+  const int32_t count = VertexIndices().Count();
+  if (normalIndices_.Count() != 0 && normalIndices_.Count() != count)
+    RaiseBadLength("normal indices", normalIndices_.Count(), count);
+  if (texCoordIndices_.Count() != 0 && texCoordIndices_.Count() != count)
+    RaiseBadLength("texture-coordinate indices", texCoordIndices_.Count(), count);
+}
+
+void TFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                                                  TAffineVectorList* normals) const {
+  if (!vertices && !texCoords && !normals) return;
+  const TMeshObject& mesh = RequireMeshObject();
+  ExpandIndexedToTriangles(mesh.Vertices(), vertices, VertexIndices());
+  ExpandIndexedToTriangles(mesh.TexCoords(), texCoords, texCoordIndices_);
+  ExpandIndexedToTriangles(mesh.Normals(), normals, normalIndices_);
+}
+
+void TFGVertexNormalTexIndexList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
+  // Drawn vertex by vertex; an empty normal or texture index list makes the
+  // drawing pick normals or texture coordinates through the vertex indices.
+  const TIntegerList& vertexIndices = VertexIndices();
+  auto check = [this](const TIntegerList& indices, int32_t limit, const char* what, const char* items) {
+    const int32_t bad = FirstIndexOutside(indices, limit);
+    if (bad >= 0) RaiseBadIndex(what, indices.List()[bad], limit, items);
+  };
+  check(vertexIndices, limits.vertices, "vertex", "vertices");
+  if (normalIndices_.Count() != 0)
+    check(normalIndices_, limits.normals, "normal", "normals");
+  else if (limits.normals != 0)
+    check(vertexIndices, limits.normals, "vertex", "normals");
+  if (texCoordIndices_.Count() != 0)
+    check(texCoordIndices_, limits.texCoords, "texture-coordinate", "texture coordinates");
+  else if (limits.texCoords != 0)
+    check(vertexIndices, limits.texCoords, "vertex", "texture coordinates");
+}
+
+void TFGVertexNormalTexIndexList::AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex) {
+  AddIndex(vertexIndex);
+  normalIndices_.Add(normalIndex);
+  texCoordIndices_.Add(texCoordIndex);
+}
+
+// ---------------------------------------------------------------- index and texture coordinate list
+
+void TFGIndexTexCoordList::WriteArchive(TVirtualWriter& writer) const {
+  TFGVertexIndexList::WriteArchive(writer);
+  writer.WriteInt(0);
+  texCoords_.WriteArchive(writer);
+}
+
+void TFGIndexTexCoordList::ReadArchive(TVirtualReader& reader) {
+  TFGVertexIndexList::ReadArchive(reader);
+  const int32_t version = reader.ReadInt();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  texCoords_.ReadArchive(reader);
+  if (texCoords_.Count() < VertexIndices().Count())
+    RaiseBadLength("texture coordinates", texCoords_.Count(), VertexIndices().Count());
+}
+
+void TFGIndexTexCoordList::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                                           TAffineVectorList* normals) const {
+  if (!vertices && !texCoords && !normals) return;
+  const TMeshObject& mesh = RequireMeshObject();
+  ExpandIndexedToTriangles(mesh.Vertices(), vertices, VertexIndices());
+  ExpandIndexedToTriangles(mesh.Normals(), normals, VertexIndices());
+  if (texCoords) AppendOwnTexCoords(*texCoords);
+}
+
+void TFGIndexTexCoordList::AppendOwnTexCoords(TAffineVectorList& destination) const {
+  if (Mode() == FaceGroupMode::TriangleStrip) {
+    StripToTriangleList(texCoords_, destination);
+    return;
+  }
+  const int32_t count = VertexIndices().Count();
+  if (texCoords_.Count() < count) throw EListError(cListIndexError);
+  const TAffineVector* tc = texCoords_.List();
+  switch (Mode()) {
+    case FaceGroupMode::Triangles:
+    case FaceGroupMode::FlatTriangles: {
+      const int32_t yielded = count / 3 * 3;
+      destination.EnsureCapacity(destination.Count() + yielded);
+      tc = texCoords_.List();
+      for (int32_t i = 0; i < yielded; i += 3) destination.AddTriple(tc[i], tc[i + 1], tc[i + 2]);
+      break;
+    }
+    case FaceGroupMode::TriangleFan:
+      destination.EnsureCapacity(destination.Count() + std::max(count - 2, 0) * 3);
+      tc = texCoords_.List();
+      for (int32_t k = 2; k < count; ++k) destination.AddTriple(tc[0], tc[k - 1], tc[k]);
+      break;
+    case FaceGroupMode::Quads:
+      destination.EnsureCapacity(destination.Count() + count / 4 * 6);
+      tc = texCoords_.List();
+      for (int32_t b = 0; b + 4 <= count; b += 4) {
+        destination.AddTriple(tc[b], tc[b + 1], tc[b + 2]);
+        destination.AddTriple(tc[b], tc[b + 2], tc[b + 3]);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TFGIndexTexCoordList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
+  // Drawn vertex by vertex with the group's own texture coordinates.
+  const int32_t bad = FirstIndexOutside(VertexIndices(), limits.vertices);
+  if (bad >= 0) RaiseBadIndex("vertex", VertexIndices().List()[bad], limits.vertices, "vertices");
+}
+
+void TFGIndexTexCoordList::AddIndexWithTexCoord(int32_t index, float s, float t) {
+  texCoords_.AddXY(s, t);
+  AddIndex(index);
+}
+
+// ---------------------------------------------------------------- face group list
+
+TFaceGroups::~TFaceGroups() { Clear(); }
+
+void TFaceGroups::DropMaterialCache() noexcept {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->DropMaterialCache();
+}
+
+void TFaceGroups::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                                  TAffineVectorList* normals) const {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->AppendTriangles(vertices, texCoords, normals);
+}
+
+int32_t TFaceGroups::TriangleCount() const {
+  int32_t total = 0;
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) total += ItemAt(i)->TriangleCount();
+  return total;
+}
+
+void TFaceGroups::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->ValidateIndices(limits);
+}
+
+int32_t TFaceGroups::CompareByMaterial(const TFaceGroup& a, const TFaceGroup& b) {
+  const bool aNotBlended = GroupNotBlended(a);
+  if (aNotBlended != GroupNotBlended(b)) return aNotBlended ? -1 : 1;
+  const std::string& na = a.MaterialName();
+  const std::string& nb = b.MaterialName();
+  const size_t common = std::min(na.size(), nb.size());
+  for (size_t i = 0; i < common; ++i)
+    if (na[i] != nb[i]) return int32_t(uint8_t(na[i])) - int32_t(uint8_t(nb[i]));
+  if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+  // A three-way comparison: a difference of two 32-bit indices could
+  // overflow and make the order inconsistent, which the quicksort's scans
+  // rely on to stay inside the list.
+  return a.LightmapIndex() < b.LightmapIndex() ? -1 : a.LightmapIndex() > b.LightmapIndex() ? 1 : 0;
+}
+
+bool TFaceGroups::GroupNotBlended(const TFaceGroup& group) noexcept {
+  // Only a resolved material can blend. Groups resolve their material names
+  // through the material library, which brings the blending test along;
+  // until then no group holds a resolved material.
+  return group.ResolvedMaterial() == nullptr;
+}
+
+void TFaceGroups::SortByMaterial() {
+  Sort([](TObject* a, TObject* b) {
+    return CompareByMaterial(*static_cast<const TFaceGroup*>(a), *static_cast<const TFaceGroup*>(b));
+  });
+}
+
+}  // namespace vx

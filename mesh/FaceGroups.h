@@ -1,0 +1,251 @@
+// Face groups: parts of a mesh object's surface drawn with one material,
+// held as indices into the mesh object's lists, and the list that holds a
+// mesh object's groups.
+//
+// Records (each class writes its base class's part first):
+//   TFaceGroup                  version 0 (no lightmap: index -1) or 1, the
+//                               material name, [version 1: the lightmap index]
+//   TFGVertexIndexList          version 0, the vertex indices, the mode
+//   TFGVertexNormalTexIndexList version 0, normal indices, texture-coordinate indices
+//   TFGIndexTexCoordList        version 0, one texture coordinate per index
+//
+// A group read from an archive checks its own lists at the end of the read;
+// its indices are checked against the mesh object's lists when the mesh
+// object has been read (ValidateIndices).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mesh/OwnedObjectList.h"
+#include "mesh/PersistentClasses.h"
+#include "mesh/VectorLists.h"
+
+namespace vx {
+
+class TFaceGroups;
+class TMeshObject;
+// Drawing and material resources of the 3D platform.
+class TGLLibMaterial;
+class TGLVBOElementArrayHandle;
+
+// How a group's indices form faces. Values above 4 are kept as read and
+// make the group count and yield nothing.
+enum class FaceGroupMode : uint8_t {
+  Triangles = 0,      // every 3 consecutive indices
+  TriangleStrip = 1,  // a strip
+  FlatTriangles = 2,  // as Triangles
+  TriangleFan = 3,    // a fan around the first index
+  Quads = 4,          // every 4 consecutive indices
+};
+
+// The lengths of the mesh object lists that face-group indices select from.
+struct TFaceGroupIndexLimits {
+  int32_t vertices = 0;
+  int32_t normals = 0;
+  int32_t texCoords = 0;
+  // The shortest of the vertex list and of every non-empty list that the
+  // mesh object declares as a per-vertex array for indexed drawing.
+  int32_t vertexArrays = 0;
+};
+
+class TFaceGroup : public TPersistentObject {
+  VX_CLASS(TFaceGroup)
+public:
+  // Plain: no owner, lightmap index 0 (the object-list reader makes groups
+  // this way and reads the index). Owned: lightmap index -1, appended to
+  // the owner list when there is one.
+  TFaceGroup() = default;
+  explicit TFaceGroup(TFaceGroups* owner) : TFaceGroup() { AttachTo(owner); }
+  // Removes the group from its owner list, when it has one.
+  ~TFaceGroup() override;
+
+  TFaceGroups* Owner() const noexcept { return owner_; }
+  void SetOwner(TFaceGroups* owner) noexcept { owner_ = owner; }
+  // The mesh object whose lists the indices point into: the owner list's
+  // owner; null when the group is in no list of a mesh object.
+  TMeshObject* MeshObject() const noexcept;
+
+  const std::string& MaterialName() const noexcept { return materialName_; }
+  void SetMaterialName(std::string name) { materialName_ = std::move(name); }
+  // The library material found for MaterialName; never archived.
+  TGLLibMaterial* ResolvedMaterial() const noexcept { return resolvedMaterial_; }
+  void DropMaterialCache() noexcept { resolvedMaterial_ = nullptr; }
+  int32_t LightmapIndex() const noexcept { return lightmapIndex_; }
+  void SetLightmapIndex(int32_t index) noexcept { lightmapIndex_ = index; }
+  // Number of the last grouped draw pass that drew the group.
+  int32_t DrawTag() const noexcept { return drawTag_; }
+  void SetDrawTag(int32_t tag) noexcept { drawTag_ = tag; }
+
+  void WriteArchive(TVirtualWriter& writer) const override;
+  void ReadArchive(TVirtualReader& reader) override;
+
+  // Appends the group's triangles, three corners each, to the destinations
+  // that are not null: vertices, texture coordinates and normals.
+  virtual void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                               TAffineVectorList* normals) const;
+  // A plain face group has no faces to count: EAbstractError.
+  virtual int32_t TriangleCount() const;
+  // Reverses the winding.
+  virtual void Reverse();
+  virtual void InvalidateRenderData();
+
+  // Raises EReadError when an index lies outside the list it selects from.
+  virtual void ValidateIndices(const TFaceGroupIndexLimits& limits) const;
+
+protected:
+  // The second half of the owned constructor.
+  void AttachTo(TFaceGroups* owner);
+  // The mesh object that operations on mesh data need; raises when the
+  // group belongs to none.
+  const TMeshObject& RequireMeshObject() const;
+  [[noreturn]] void RaiseBadIndex(const char* what, int32_t index, int32_t count, const char* items) const;
+  [[noreturn]] void RaiseBadLength(const char* what, int32_t count, int32_t expected) const;
+
+private:
+  TFaceGroups* owner_ = nullptr;
+  std::string materialName_;
+  TGLLibMaterial* resolvedMaterial_ = nullptr;
+  int32_t lightmapIndex_ = 0;
+  int32_t drawTag_ = 0;
+};
+
+// One list of vertex indices; the same index picks the vertex, normal,
+// texture coordinate and colour.
+class TFGVertexIndexList : public TFaceGroup {
+  VX_CLASS(TFGVertexIndexList)
+public:
+  TFGVertexIndexList() = default;
+  explicit TFGVertexIndexList(TFaceGroups* owner) : TFGVertexIndexList() { AttachTo(owner); }
+
+  TIntegerList& VertexIndices() noexcept { return vertexIndices_; }
+  const TIntegerList& VertexIndices() const noexcept { return vertexIndices_; }
+  void SetVertexIndices(const TIntegerList* indices);
+  FaceGroupMode Mode() const noexcept { return mode_; }
+  void SetMode(FaceGroupMode mode) noexcept { mode_ = mode; }
+  // The element buffer holding a copy of the indices; null until drawn with buffer objects.
+  TGLVBOElementArrayHandle* IndexBuffer() const noexcept { return indexBuffer_; }
+
+  void WriteArchive(TVirtualWriter& writer) const override;
+  void ReadArchive(TVirtualReader& reader) override;
+
+  void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                       TAffineVectorList* normals) const override;
+  int32_t TriangleCount() const override;
+  void Reverse() override;
+  void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
+
+  void AddIndex(int32_t index);
+  // Appends to destination the source items picked through indices, as
+  // separate triangles by the group's mode; an empty source yields zero
+  // items instead. Nothing for a null destination or fewer than 3 indices.
+  // EListError when an index lies outside a non-empty source or a fan's
+  // index list is shorter than VertexIndices.
+  void ExpandIndexedToTriangles(const TAffineVectorList& source, TAffineVectorList* destination,
+                                const TIntegerList& indices) const;
+  // Per-axis bounds of the indexed vertices; +inf / -inf without indices.
+  void GetBounds(TAffineVector& min, TAffineVector& max) const;
+  // Normal of the plane through the first three indexed vertices; (0, 0, 0)
+  // with fewer than 3 indices.
+  TAffineVector FaceNormal() const;
+  // Marks the index buffer's data for a new upload.
+  void InvalidateIndexBuffer() noexcept;
+
+private:
+  TIntegerList vertexIndices_;
+  TGLVBOElementArrayHandle* indexBuffer_ = nullptr;  // not yet created by anything
+  FaceGroupMode mode_ = FaceGroupMode::Triangles;
+};
+
+// Vertex indices plus separate normal and texture-coordinate indices; each
+// of the two extra lists is empty or exactly as long as the vertex indices.
+class TFGVertexNormalTexIndexList : public TFGVertexIndexList {
+  VX_CLASS(TFGVertexNormalTexIndexList)
+public:
+  TFGVertexNormalTexIndexList() = default;
+  explicit TFGVertexNormalTexIndexList(TFaceGroups* owner) : TFGVertexNormalTexIndexList() { AttachTo(owner); }
+
+  TIntegerList& NormalIndices() noexcept { return normalIndices_; }
+  const TIntegerList& NormalIndices() const noexcept { return normalIndices_; }
+  void SetNormalIndices(const TIntegerList* indices) { normalIndices_.CopyFrom(indices); }
+  TIntegerList& TexCoordIndices() noexcept { return texCoordIndices_; }
+  const TIntegerList& TexCoordIndices() const noexcept { return texCoordIndices_; }
+  void SetTexCoordIndices(const TIntegerList* indices) { texCoordIndices_.CopyFrom(indices); }
+
+  void WriteArchive(TVirtualWriter& writer) const override;
+  // Raises EReadError when an extra index list is neither empty nor as long
+  // as the vertex indices.
+  void ReadArchive(TVirtualReader& reader) override;
+
+  void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                       TAffineVectorList* normals) const override;
+  void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
+
+  void AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex);
+
+private:
+  TIntegerList normalIndices_;
+  TIntegerList texCoordIndices_;  // declared last: freed first
+};
+
+// Vertex indices plus one texture coordinate per index, held by the group.
+class TFGIndexTexCoordList : public TFGVertexIndexList {
+  VX_CLASS(TFGIndexTexCoordList)
+public:
+  TFGIndexTexCoordList() = default;
+  explicit TFGIndexTexCoordList(TFaceGroups* owner) : TFGIndexTexCoordList() { AttachTo(owner); }
+
+  // (s, t, 0) per entry of VertexIndices, at the same position.
+  TAffineVectorList& TexCoords() noexcept { return texCoords_; }
+  const TAffineVectorList& TexCoords() const noexcept { return texCoords_; }
+  void SetTexCoords(const TAffineVectorList* texCoords) { texCoords_.CopyFrom(texCoords); }
+
+  void WriteArchive(TVirtualWriter& writer) const override;
+  // Raises EReadError when there are fewer texture coordinates than indices.
+  void ReadArchive(TVirtualReader& reader) override;
+
+  void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
+                       TAffineVectorList* normals) const override;
+  void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
+
+  // Appends (s, t, 0) to TexCoords, then the index.
+  void AddIndexWithTexCoord(int32_t index, float s, float t);
+
+private:
+  void AppendOwnTexCoords(TAffineVectorList& destination) const;
+
+  TAffineVectorList texCoords_;
+};
+
+// The face groups of one mesh object, in drawing order. Owns its groups.
+class TFaceGroups : public TOwningObjectList<TFaceGroup, TFaceGroups> {
+  VX_CLASS(TFaceGroups)
+public:
+  explicit TFaceGroups(TMeshObject* owner = nullptr) noexcept : owner_(owner) {}
+  ~TFaceGroups() override;
+
+  TMeshObject* Owner() const noexcept { return owner_; }
+
+  void DropMaterialCache() noexcept;
+  // Every group's triangles, group after group.
+  void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords, TAffineVectorList* normals) const;
+  // Sum of the groups' counts.
+  int32_t TriangleCount() const;
+  // Every group's ValidateIndices.
+  void ValidateIndices(const TFaceGroupIndexLimits& limits) const;
+
+  // Sort order: groups whose material is not blended first, then by
+  // material name (bytes compared unsigned, a prefix first), then by
+  // lightmap index.
+  static int32_t CompareByMaterial(const TFaceGroup& a, const TFaceGroup& b);
+  // False only for a group whose resolved material blends.
+  static bool GroupNotBlended(const TFaceGroup& group) noexcept;
+  // Sorts the groups with CompareByMaterial (the list's quicksort, not
+  // stable), by the materials resolved so far.
+  void SortByMaterial();
+
+private:
+  TMeshObject* owner_;
+};
+
+}  // namespace vx

@@ -1,0 +1,169 @@
+// The mesh object: a named part of a mesh with its vertex, normal, texture
+// and lightmap coordinate, colour and extra texture-coordinate lists, its
+// drawing mode and options, and its face groups.
+//
+// Its record (version 3) follows the base section: texture coordinates,
+// lightmap coordinates, colours, the face group list, the mode, the options
+// (their size 4, then 4 raw bytes), the extra lists, then two archived
+// integers. Versions 0 to 2 are read as well: version 0 has no lightmap
+// section, versions 1 and 2 hold it as a texture-point list, versions 0 and
+// 1 end after the options.
+//
+// A read ends with a check of the face groups' indices against the object's
+// lists (EReadError for a file that would make drawing or extraction read
+// outside a list).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mesh/BaseMeshObject.h"
+#include "mesh/FaceGroups.h"
+#include "mesh/VectorLists.h"
+
+namespace vx {
+
+class TMeshObjectList;
+// Buffer objects of the 3D platform.
+class TGLVBOArrayBufferHandle;
+
+// Bits of a mesh object's DrawOptions.
+enum TMeshObjectDrawOption : uint32_t {
+  GroupFacesByMaterial = 1u << 0,  // draw the face groups batched by material
+};
+
+// Whether new mesh objects use buffer objects when the context allows.
+inline constexpr bool DefaultUseBufferObjects = true;
+
+// The cached bounds of a mesh object's vertices and the vertex-list revision
+// they were computed for.
+struct TMeshObjectBoundsRecord {
+  TAffineVector min;
+  TAffineVector max;
+  int32_t revision = 0;
+};
+
+class TMeshObject : public TBaseMeshObject {
+  VX_CLASS(TMeshObject)
+public:
+  TMeshObject();
+  // Owned: appended to owner when it is not null.
+  explicit TMeshObject(TMeshObjectList* owner) : TMeshObject() { AttachTo(owner); }
+  // Removes the object from its owner list, when it has one.
+  ~TMeshObject() override;
+
+  TMeshObjectList* Owner() const noexcept { return owner_; }
+  void SetOwner(TMeshObjectList* owner) noexcept { owner_ = owner; }
+
+  TAffineVectorList& TexCoords() noexcept { return texCoords_; }
+  const TAffineVectorList& TexCoords() const noexcept { return texCoords_; }
+  void SetTexCoords(const TAffineVectorList* list) { texCoords_.CopyFrom(list); }
+  TAffineVectorList& LightmapTexCoords() noexcept { return lightmapTexCoords_; }
+  const TAffineVectorList& LightmapTexCoords() const noexcept { return lightmapTexCoords_; }
+  void SetLightmapTexCoords(const TAffineVectorList* list) { lightmapTexCoords_.CopyFrom(list); }
+  TVectorList& Colors() noexcept { return colors_; }
+  const TVectorList& Colors() const noexcept { return colors_; }
+  void SetColors(const TVectorList* list) { colors_.CopyFrom(list); }
+  TFaceGroups& FaceGroups() noexcept { return faceGroups_; }
+  const TFaceGroups& FaceGroups() const noexcept { return faceGroups_; }
+
+  MeshObjectMode Mode() const noexcept { return mode_; }
+  void SetMode(MeshObjectMode mode) noexcept { mode_ = mode; }
+  // A bit set of TMeshObjectDrawOption values; other bits are kept.
+  uint32_t DrawOptions() const noexcept { return drawOptions_; }
+  void SetDrawOptions(uint32_t options) noexcept { drawOptions_ = options; }
+
+  // Extra texture-coordinate list index (for texture unit index), created
+  // with every missing list before it. A negative index raises EListError.
+  TVectorList& ExtraTexCoords(int32_t index);
+  int32_t ExtraTexCoordsCount() const noexcept { return int32_t(extraTexCoords_.size()); }
+
+  int32_t ArchivedIndexA() const noexcept { return archivedIndexA_; }
+  void SetArchivedIndexA(int32_t value) noexcept { archivedIndexA_ = value; }
+  int32_t ArchivedIndexB() const noexcept { return archivedIndexB_; }
+  void SetArchivedIndexB(int32_t value) noexcept { archivedIndexB_ = value; }
+
+  bool UseBufferObjects() const noexcept { return useBufferObjects_; }
+  void SetUseBufferObjects(bool use) noexcept { useBufferObjects_ = use; }
+
+  // From a mesh object: everything archived, face groups deep-copied; not
+  // Owner, Visible, UseBufferObjects or the drawing state. From another base
+  // mesh object: name, vertices and normals only. From itself: nothing.
+  void CopyFrom(const TPersistent* source) override;
+
+  void WriteArchive(TVirtualWriter& writer) const override;
+  void ReadArchive(TVirtualReader& reader) override;
+
+  // Empties every list and frees the face groups; the extra lists, mode,
+  // options, archived integers, name and visibility stay.
+  void Clear() override;
+  // By mode: Triangles, the base extraction, then the given lists receive
+  // copies of TexCoords and Normals; TriangleStrip, the strip's triangles,
+  // with the texture coordinates' and normals' strips appended to the given
+  // lists; FaceGroups, every group's triangles appended; any other mode,
+  // null.
+  std::unique_ptr<TAffineVectorList> ExtractTriangles(TAffineVectorList* texCoords,
+                                                      TAffineVectorList* normals) const override;
+
+  // Triangles: vertices div 3; TriangleStrip: vertices - 2 (at least 0);
+  // FaceGroups: the groups' sum; any other mode: 0.
+  virtual int32_t TriangleCount() const;
+  // Per-axis bounds of the vertices, recomputed only when the vertex list's
+  // revision changed since the last computation. An object whose vertex list
+  // never changed reports (0, 0, 0) twice.
+  virtual void GetBounds(TAffineVector& min, TAffineVector& max) const;
+  virtual TMeshObjectBoundsRecord GetBoundsRecord() const;
+  // Inside the bounds, borders included.
+  virtual bool ContainsPoint(const TAffineVector& point) const;
+
+  void DropMaterialCache() noexcept { faceGroups_.DropMaterialCache(); }
+
+  // The list lengths that the face groups' indices must respect.
+  TFaceGroupIndexLimits IndexLimits() const noexcept;
+  // Checks the face groups' indices and the extra lists' lengths against
+  // the object's lists; EReadError names the first fault.
+  void ValidateIndices() const;
+
+protected:
+  // The second half of the owned constructor.
+  void AttachTo(TMeshObjectList* owner);
+
+private:
+  void ReadOptions(TVirtualReader& reader);
+  void ReadLightmapTexPoints(TVirtualReader& reader);
+  void CopyExtraTexCoordsFrom(const TMeshObject& source);
+
+  TMeshObjectList* owner_ = nullptr;
+  TAffineVectorList texCoords_;
+  TAffineVectorList lightmapTexCoords_;
+  TVectorList colors_;
+  TFaceGroups faceGroups_{this};
+  MeshObjectMode mode_ = MeshObjectMode::Triangles;
+  uint32_t drawOptions_ = 0;
+  std::vector<std::unique_ptr<TVectorList>> extraTexCoords_;
+  int32_t archivedIndexA_ = 2;
+  int32_t archivedIndexB_ = 1;
+  bool useBufferObjects_ = DefaultUseBufferObjects;
+
+  // Drawing state, kept between the declarations of one draw.
+  bool arraysDeclared_ = false;
+  bool lightmapTexturingOn_ = false;
+  int32_t currentLightmapIndex_ = 0;
+  int32_t texCoordUnitMask_ = 0;
+  // Buffer objects; the drawing creates them and they belong to the object.
+  // Entry 0 of texCoordBuffers_ holds TexCoords, entry i extra list i.
+  TGLVBOArrayBufferHandle* vertexBuffer_ = nullptr;
+  TGLVBOArrayBufferHandle* normalBuffer_ = nullptr;
+  TGLVBOArrayBufferHandle* colorBuffer_ = nullptr;
+  std::vector<TGLVBOArrayBufferHandle*> texCoordBuffers_;
+  TGLVBOArrayBufferHandle* lightmapBuffer_ = nullptr;
+  uint32_t validBuffers_ = 0;
+
+  // Bounds cache, keyed on the vertex list's revision.
+  mutable TAffineVector boundsMin_;
+  mutable TAffineVector boundsMax_;
+  mutable int32_t boundsRevision_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,76 @@
+#include "mesh/MeshObjectList.h"
+
+namespace vx {
+
+VX_DEFINE_CLASS(TMeshObjectList, TPersistentObjectList)
+
+TMeshObjectList::~TMeshObjectList() { Clear(); }
+
+void TMeshObjectList::Clear() {
+  DropMaterialCache();
+  TOwningObjectList::Clear();
+}
+
+void TMeshObjectList::DropMaterialCache() noexcept {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (TMeshObject* item = ItemAt(i)) item->DropMaterialCache();
+}
+
+void TMeshObjectList::GetBounds(TAffineVector& min, TAffineVector& max) const {
+  constexpr float kFar = 1e30f;
+  min = {kFar, kFar, kFar};
+  max = {-kFar, -kFar, -kFar};
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) {
+    TAffineVector itemMin, itemMax;
+    ItemAt(i)->GetBounds(itemMin, itemMax);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(itemMin[axis] >= min[axis])) min[axis] = itemMin[axis];
+      if (itemMax[axis] > max[axis]) max[axis] = itemMax[axis];
+    }
+  }
+}
+
+void TMeshObjectList::OffsetBy(const TAffineVector& delta) {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->OffsetBy(delta);
+}
+
+std::unique_ptr<TAffineVectorList> TMeshObjectList::ExtractTriangles(TAffineVectorList* texCoords,
+                                                                     TAffineVectorList* normals) const {
+  auto result = std::make_unique<TAffineVectorList>();
+  // One pair of temporaries serves every item; their storage is kept.
+  const auto texCoordPart = texCoords ? std::make_unique<TAffineVectorList>() : nullptr;
+  const auto normalPart = normals ? std::make_unique<TAffineVectorList>() : nullptr;
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const TMeshObject& item = *ItemAt(i);
+    if (!item.Visible()) continue;
+    std::unique_ptr<TAffineVectorList> part = item.ExtractTriangles(texCoordPart.get(), normalPart.get());
+    if (part) {
+      if (result->Count() == 0)
+        result = std::move(part);  // the first triangles need no second copy
+      else
+        result->AppendList(part.get());
+    }
+    if (texCoords) {
+      texCoords->AppendList(texCoordPart.get());
+      texCoordPart->SetCount(0);
+    }
+    if (normals) {
+      normals->AppendList(normalPart.get());
+      normalPart->SetCount(0);
+    }
+  }
+  return result;
+}
+
+TMeshObject* TMeshObjectList::FindByName(std::string_view name) const noexcept {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (ItemAt(i)->Name() == name) return ItemAt(i);
+  return nullptr;
+}
+
+}  // namespace vx

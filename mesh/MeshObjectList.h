@@ -1,0 +1,49 @@
+// The ordered list of mesh objects that makes up one mesh. Its archive is
+// the object-list archive unchanged; a ".glsm" file is nothing but that.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "mesh/MeshObject.h"
+#include "mesh/OwnedObjectList.h"
+
+namespace vx {
+
+// The mesh scene object of the 3D platform that owns a mesh's list.
+class TGLBaseMesh;
+
+class TMeshObjectList : public TOwningObjectList<TMeshObject, TMeshObjectList> {
+  VX_CLASS(TMeshObjectList)
+public:
+  // Plain: no owner (a mesh kept aside, like the viewer's saved copy).
+  TMeshObjectList() noexcept = default;
+  explicit TMeshObjectList(TGLBaseMesh* owner) noexcept : owner_(owner) {}
+  ~TMeshObjectList() override;
+
+  TGLBaseMesh* Owner() const noexcept { return owner_; }
+
+  // Drops the material caches, then frees every item.
+  void Clear() override;
+
+  // Every item, visible or not.
+  void DropMaterialCache() noexcept;
+  // Bounds of all items, visible or not; (1e30, 1e30, 1e30) and
+  // (-1e30, -1e30, -1e30) when no item has a vertex.
+  void GetBounds(TAffineVector& min, TAffineVector& max) const;
+  // Moves every item, visible or not.
+  void OffsetBy(const TAffineVector& delta);
+  // The triangles of the visible items, in list order, three corners each;
+  // the given lists receive the matching texture coordinates and normals
+  // after what they already hold.
+  std::unique_ptr<TAffineVectorList> ExtractTriangles(TAffineVectorList* texCoords = nullptr,
+                                                      TAffineVectorList* normals = nullptr) const;
+  // The first item whose name equals name exactly, or null.
+  TMeshObject* FindByName(std::string_view name) const noexcept;
+
+private:
+  TGLBaseMesh* owner_ = nullptr;
+};
+
+}  // namespace vx

@@ -1,0 +1,68 @@
+// An archivable object list that owns its items and keeps their back-links.
+//
+// Every item knows the list that holds it (its Owner). An item freed on its
+// own removes itself from that list; the list detaches an item (Owner :=
+// null) just before it frees it, so that freeing never edits the list being
+// walked. Items that a failed read left in the list have no Owner; freeing
+// goes through the same detach-and-free walk, so each item is freed exactly
+// once whatever its link.
+//
+// Reading refuses entries that are not of the item class (the object-list
+// reader asks ItemBaseClass) and null entries, and links every item read.
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/PersistentClasses.h"
+
+namespace vx {
+
+// Item: a class with a metaclass record and Owner() / SetOwner(Self*).
+// Self: the concrete list (the owner type that items link to).
+template <class Item, class Self>
+class TOwningObjectList : public TPersistentObjectList {
+public:
+  // The concrete list's destructor calls its own Clear; this one only makes
+  // sure that nothing is left behind.
+  ~TOwningObjectList() override { FreeOwnedItems(); }
+
+  // The item at index; EListError "Invalid list index" outside the list.
+  Item* Get(int32_t index) const { return static_cast<Item*>(TPersistentObjectList::Get(index)); }
+
+  void Clear() override {
+    FreeOwnedItems();
+    TPersistentObjectList::Clear();
+  }
+
+  // Reading an archive frees the current items through Clear, never through
+  // the base walk, which would meet unlinked items a second time.
+  void FreeItemsAndClear() override { Clear(); }
+
+  void ReadArchive(TVirtualReader& reader) override {
+    TPersistentObjectList::ReadArchive(reader);
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i)
+      if (!List()[i]) throw Exception(cBrokenObjectListArchive);
+    for (int32_t i = 0; i < count; ++i) ItemAt(i)->SetOwner(static_cast<Self*>(this));
+  }
+
+  const TClass& ItemBaseClass() const noexcept override { return Item::StaticClass(); }
+
+protected:
+  // Unchecked access for walks that read the count once.
+  Item* ItemAt(int32_t index) const noexcept { return static_cast<Item*>(List()[index]); }
+
+private:
+  void FreeOwnedItems() noexcept {
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i) {
+      Item* item = ItemAt(i);
+      if (!item) continue;
+      item->SetOwner(nullptr);
+      delete item;
+    }
+    TPersistentObjectList::SetCount(0);
+  }
+};
+
+}  // namespace vx
