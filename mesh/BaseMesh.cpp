@@ -1,6 +1,6 @@
 #include "mesh/BaseMesh.h"
 
-#include "mesh/VectorFileObjects.h"
+#include "mesh/MeshObjectList.h"
 
 namespace vx {
 

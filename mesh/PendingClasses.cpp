@@ -3,7 +3,7 @@
 
 #include "mesh/BaseMesh.h"
 #include "mesh/PersistentClasses.h"
-#include "mesh/VectorFileObjects.h"
+#include "mesh/MeshObject.h"
 
 namespace vx::pending {
 

@@ -1,8 +1,10 @@
 #include "mesh/VectorFileFormats.h"
 
 #include "mesh/BaseMesh.h"
+#include "mesh/FaceGroups.h"
+#include "mesh/MeshObject.h"
 #include "mesh/PendingClasses.h"
-#include "mesh/VectorFileObjects.h"
+#include "mesh/MeshObjectList.h"
 #include "rtl/ResourceStrings.h"
 #include "rtl/Text.h"
 

@@ -29,6 +29,8 @@ struct ModelCase {
   std::vector<MeshObjectSpec> (*build)();
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.fileName; }
+
 const ModelCase kModels[] = {{"teapot.glsm", TeapotModel}, {"rb.glsm", RobotModel}};
 
 std::string PathOf(const char* fileName) { return std::string(VEXPLO_MODEL_DIR) + "/" + fileName; }

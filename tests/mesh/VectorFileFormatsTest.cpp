@@ -55,6 +55,8 @@ struct FileNameCase {
   const char* message;  // null: the ".glsm" class is found
 };
 
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << '"' << c.fileName << '"'; }
+
 class FindByFileName : public ::testing::TestWithParam<FileNameCase> {};
 
 TEST_P(FindByFileName, FindsTheFormatOrRaisesTheExactMessage) {
@@ -141,6 +143,8 @@ struct FilterCase {
   const char* descriptions;
   const char* filters;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildDialogFilter : public ::testing::TestWithParam<FilterCase> {};
 
