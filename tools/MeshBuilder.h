@@ -48,13 +48,14 @@ struct Surface {
   void Append(const Surface& other);
 };
 
-// A rigid placement: rotation (rows of a 3x3 matrix applied as M * v), then
-// translation.
+// A placement: rotation (rows of a 3x3 matrix applied as M * v), uniform
+// scaling, then translation. Normals are only rotated.
 struct Placement {
   Vec3 row[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  double scale = 1;
   Vec3 offset;
 
-  static Placement At(Vec3 offset);
+  static Placement At(Vec3 offset, double scale = 1);
   // Rotation by `radians` about the x or z axis (right-handed), then offset.
   static Placement RotatedX(double radians, Vec3 offset);
   static Placement RotatedZ(double radians, Vec3 offset);

@@ -171,7 +171,7 @@ TEST_P(ModelFile, IsAboutTwoToThreeUnitsAcrossAroundTheOrigin) {
   mesh.MeshObjects().GetBounds(min, max);
   const double across = std::max({max.x - min.x, max.y - min.y, max.z - min.z});
   EXPECT_GE(across, 2.0);
-  EXPECT_LE(across, 3.5);
+  EXPECT_LE(across, 3.0);
   for (int axis = 0; axis < 3; ++axis) EXPECT_LT(std::abs(min[axis] + max[axis]) / 2, 0.5) << "axis " << axis;
 }
 

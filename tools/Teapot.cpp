@@ -1,6 +1,6 @@
 // The teapot: body, lid and knob are surfaces of revolution, spout and
 // handle are tubes swept along curves. One mesh object, one face group per
-// part. About 2.5 units across, y up, centred near the origin; no colours.
+// part. About 2.7 units across, y up, centred near the origin; no colours.
 #include <cmath>
 #include <numbers>
 
@@ -27,7 +27,9 @@ Vec3 Bezier(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, double t) {
 }
 
 constexpr int kSlices = 40;
-const Vec3 kCentring{0, -0.8, 0};
+// Built with its bottom at y = 0; brought to about 2.7 units across and
+// centred on the origin.
+const Placement kCentring = Placement::At({-0.085, -0.69, 0}, 0.85);
 
 Surface Body() {
   // From the rim of the flat bottom, bulging out, to the opening under the
@@ -76,12 +78,11 @@ Surface Handle() {
 
 std::vector<MeshObjectSpec> TeapotModel() {
   MeshObjectSpec teapot{"Teapot", ObjectMode::FaceGroups, {}, {}};
-  const Placement centring = Placement::At(kCentring);
-  teapot.AddGroup(Placed(Body(), centring), GroupKind::VertexIndex, GroupMode::Triangles, "Body");
-  teapot.AddGroup(Placed(Lid(), centring), GroupKind::VertexIndex, GroupMode::Triangles, "Lid");
-  teapot.AddGroup(Placed(Knob(), centring), GroupKind::VertexIndex, GroupMode::Triangles, "Knob");
-  teapot.AddGroup(Placed(Spout(), centring), GroupKind::VertexIndex, GroupMode::Triangles, "Spout");
-  teapot.AddGroup(Placed(Handle(), centring), GroupKind::VertexIndex, GroupMode::Triangles, "Handle");
+  teapot.AddGroup(Placed(Body(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Body");
+  teapot.AddGroup(Placed(Lid(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Lid");
+  teapot.AddGroup(Placed(Knob(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Knob");
+  teapot.AddGroup(Placed(Spout(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Spout");
+  teapot.AddGroup(Placed(Handle(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Handle");
   return {teapot};
 }
 
