@@ -66,7 +66,7 @@ void TBaseList::PrepareToOverwrite(int32_t n) {
 }
 
 void TBaseList::ClearItems(int32_t first, int32_t last) noexcept {
-  if (first < last) std::memset(ItemBytes(first), 0, size_t(last - first) * size_t(itemSize_));
+  if (first < last && itemSize_ > 0) std::memset(ItemBytes(first), 0, size_t(last - first) * size_t(itemSize_));
 }
 
 void TBaseList::SetCount(int32_t n) {
@@ -127,7 +127,7 @@ void* TBaseList::ScratchItem() {
 void TBaseList::Delete(int32_t index) {
   CheckIndex(index);
   --count_;
-  if (index < count_) std::memmove(ItemBytes(index), ItemBytes(index + 1), size_t(count_ - index) * size_t(itemSize_));
+  if (index < count_ && itemSize_ > 0) std::memmove(ItemBytes(index), ItemBytes(index + 1), size_t(count_ - index) * size_t(itemSize_));
   BumpRevision();
 }
 
@@ -142,7 +142,7 @@ void TBaseList::Swap(int32_t index1, int32_t index2) {
     std::memcpy(&wb, b, 4);
     std::memcpy(a, &wb, 4);
     std::memcpy(b, &wa, 4);
-  } else if (a != b) {
+  } else if (a != b && itemSize_ > 0) {
     void* scratch = ScratchItem();
     std::memcpy(scratch, a, size_t(itemSize_));
     std::memcpy(a, b, size_t(itemSize_));
@@ -327,10 +327,14 @@ void TBaseVectorList::NormalizeItems() {
   BumpRevision();
 }
 
-float TBaseVectorList::MaxManhattanDistance(const TBaseVectorList& other) const {
+void TBaseVectorList::CheckOther(const TBaseVectorList& other) const {
   CheckVectorItems();
   other.CheckVectorItems();
   CheckLength(other, Count());
+}
+
+float TBaseVectorList::MaxManhattanDistance(const TBaseVectorList& other) const {
+  CheckOther(other);
   float result = 0;
   for (int32_t i = 0; i < Count(); ++i) {
     const TAffineVector d = VectorSubtract(other.LoadVector(i), LoadVector(i));
@@ -345,31 +349,23 @@ void TBaseVectorList::OffsetBy(const TAffineVector& delta) {
   BumpRevision();
 }
 
-void TBaseVectorList::AddList(const TBaseVectorList& other) {
-  CheckVectorItems();
-  other.CheckVectorItems();
-  CheckLength(other, Count());
-  for (int32_t i = 0; i < Count(); ++i) StoreVector(i, VectorAdd(LoadVector(i), other.LoadVector(i)));
+template <class Combine>
+void TBaseVectorList::CombineWith(const TBaseVectorList& other, const Combine& combine) {
+  CheckOther(other);
+  for (int32_t i = 0; i < Count(); ++i) StoreVector(i, combine(LoadVector(i), other.LoadVector(i)));
   BumpRevision();
 }
 
-void TBaseVectorList::SubtractList(const TBaseVectorList& other) {
-  CheckVectorItems();
-  other.CheckVectorItems();
-  CheckLength(other, Count());
-  for (int32_t i = 0; i < Count(); ++i) StoreVector(i, VectorSubtract(LoadVector(i), other.LoadVector(i)));
-  BumpRevision();
-}
+void TBaseVectorList::AddList(const TBaseVectorList& other) { CombineWith(other, VectorAdd); }
+
+void TBaseVectorList::SubtractList(const TBaseVectorList& other) { CombineWith(other, VectorSubtract); }
 
 void TBaseVectorList::Interpolate(const TBaseVectorList&, const TBaseVectorList&, float) { throw EAbstractError(); }
 
 void TBaseVectorList::AddScaled(const TBaseVectorList& other, float factor) {
-  CheckVectorItems();
-  other.CheckVectorItems();
-  CheckLength(other, Count());
-  for (int32_t i = 0; i < Count(); ++i)
-    StoreVector(i, VectorAdd(LoadVector(i), VectorScale(other.LoadVector(i), factor)));
-  BumpRevision();
+  CombineWith(other, [factor](const TAffineVector& v, const TAffineVector& w) {
+    return VectorAdd(v, VectorScale(w, factor));
+  });
 }
 
 void TBaseVectorList::AddScaledList(const TBaseVectorList& other, float factor) { AddScaled(other, factor); }
@@ -383,12 +379,10 @@ void TBaseVectorList::InterpolateAngles(const TBaseVectorList& a, const TBaseVec
     CopyFrom(&b);
   } else {
     const int32_t n = a.Count();
-    a.CheckVectorItems();
-    b.CheckVectorItems();
-    CheckLength(b, n);
+    a.CheckOther(b);
     CheckVectorItems(n);
     SetCapacity(n);
-    SetCountUnchanged(n);
+    SetCountWithoutRevision(n);
     for (int32_t i = 0; i < n; ++i) StoreVector(i, InterpolateEulerAngles(a.LoadVector(i), b.LoadVector(i), t));
   }
   BumpRevision();

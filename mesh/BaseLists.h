@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -110,10 +112,7 @@ protected:
   // Makes room for n more items, exactly.
   void EnsureRoomFor(int32_t n);
   // Sets the count directly, without a revision step; n <= capacity.
-  void SetCountUnchanged(int32_t n) noexcept { count_ = n; }
-  // Exact capacity for n items whose bytes the caller is about to write
-  // in full: a capacity change does not move the old items.
-  void PrepareToOverwrite(int32_t n);
+  void SetCountWithoutRevision(int32_t n) noexcept { count_ = n; }
 
   std::byte* ItemBytes(int32_t index) noexcept { return storage_ + ptrdiff_t(index) * itemSize_; }
   const std::byte* ItemBytes(int32_t index) const noexcept { return storage_ + ptrdiff_t(index) * itemSize_; }
@@ -143,12 +142,24 @@ protected:
     View<T>()[count_] = item;
     return count_++;
   }
+  // The multi-item add: room for all of them first (in growth steps), then
+  // the items in order after the last one. No revision step of its own.
+  template <class T>
+  void AppendItems(std::initializer_list<T> items) {
+    GrowForAppend(int32_t(items.size()));
+    std::copy(items.begin(), items.end(), View<T>() + count_);
+    count_ += int32_t(items.size());
+  }
 
   // CopyFrom of a concrete list: a null source empties the list; the items
   // are copied when the source is an `itemClass` (or derives from it).
   void CopyListFrom(const TPersistent* source, const TClass& itemClass);
 
 private:
+  // Exact capacity for n items whose bytes the caller is about to write in
+  // full: a capacity change does not move the old items and leaves the
+  // count at 0.
+  void PrepareToOverwrite(int32_t n);
   void AssignList(const TBaseList& source, bool copyItems);
   void Reallocate(int32_t n, bool keepItems);
   void ClearItems(int32_t first, int32_t last) noexcept;
@@ -225,7 +236,7 @@ protected:
     const int32_t n = a.Count();
     CheckLength(b, n);
     SetCapacity(n);
-    SetCountUnchanged(n);
+    SetCountWithoutRevision(n);
     Item* out = View<Item>();
     const Item* pa = a.View<Item>();
     const Item* pb = b.View<Item>();
@@ -234,6 +245,11 @@ protected:
   }
 
 private:
+  // Raises unless both lists hold three-float items and other is as long.
+  void CheckOther(const TBaseVectorList& other) const;
+  // item i := combine(item i, other item i), then one revision step.
+  template <class Combine>
+  void CombineWith(const TBaseVectorList& other, const Combine& combine);
   void AddScaled(const TBaseVectorList& other, float factor);
 };
 

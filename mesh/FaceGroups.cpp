@@ -17,13 +17,22 @@ VX_DEFINE_CLASS(TFaceGroups, TPersistentObjectList)
 
 namespace {
 
-// Position of the first entry outside 0 .. limit - 1, or -1 when all lie inside.
-int32_t FirstIndexOutside(const TIntegerList& indices, int32_t limit) noexcept {
+// The largest entry taken as unsigned, so that a negative index counts as
+// too large; 0 for an empty list. One pass without branches.
+uint32_t LargestIndex(const TIntegerList& indices) noexcept {
   const int32_t* idx = indices.List();
   const int32_t count = indices.Count();
-  for (int32_t i = 0; i < count; ++i)
-    if (uint32_t(idx[i]) >= uint32_t(limit)) return i;
-  return -1;
+  uint32_t largest = 0;
+  for (int32_t i = 0; i < count; ++i) largest = std::max(largest, uint32_t(idx[i]));
+  return largest;
+}
+
+// The first entry outside 0 .. limit - 1; the list must hold one.
+int32_t FirstIndexOutside(const TIntegerList& indices, int32_t limit) noexcept {
+  const int32_t* idx = indices.List();
+  int32_t i = 0;
+  while (uint32_t(idx[i]) < uint32_t(limit)) ++i;
+  return idx[i];
 }
 
 }  // namespace
@@ -48,14 +57,39 @@ const TMeshObject& TFaceGroup::RequireMeshObject() const {
   return *mesh;
 }
 
-void TFaceGroup::RaiseBadIndex(const char* what, int32_t index, int32_t count, const char* items) const {
+void TFaceGroup::CheckIndices(const TIntegerList& indices, uint32_t largest, int32_t limit, const char* what,
+                              const char* items) const {
+  if (indices.Count() == 0 || largest < uint32_t(limit)) return;
+  const int32_t index = FirstIndexOutside(indices, limit);
   throw EReadError(ClassName() + ": " + what + " index " + std::to_string(index) + " outside the " +
-                   std::to_string(count) + " " + items);
+                   std::to_string(limit) + " " + items);
 }
 
 void TFaceGroup::RaiseBadLength(const char* what, int32_t count, int32_t expected) const {
   throw EReadError(ClassName() + ": " + std::to_string(count) + " " + what + " for " + std::to_string(expected) +
                    " vertex indices");
+}
+
+namespace {
+// The classes whose AssignRecord takes every archived field.
+bool HasRecordCopy(const TClass& cls) noexcept {
+  return &cls == &TFaceGroup::StaticClass() || &cls == &TFGVertexIndexList::StaticClass() ||
+         &cls == &TFGVertexNormalTexIndexList::StaticClass() || &cls == &TFGIndexTexCoordList::StaticClass();
+}
+}  // namespace
+
+void TFaceGroup::CopyFrom(const TPersistent* source) {
+  if (source == this) return;
+  if (source && &source->ClassType() == &ClassType() && HasRecordCopy(ClassType())) {
+    AssignRecord(static_cast<const TFaceGroup&>(*source));
+    return;
+  }
+  TPersistentObject::CopyFrom(source);
+}
+
+void TFaceGroup::AssignRecord(const TFaceGroup& source) {
+  materialName_ = source.materialName_;
+  lightmapIndex_ = source.lightmapIndex_ < 0 ? -1 : source.lightmapIndex_;  // no index: archived as version 0
 }
 
 void TFaceGroup::WriteArchive(TVirtualWriter& writer) const {
@@ -84,6 +118,14 @@ void TFaceGroup::ValidateIndices(const TFaceGroupIndexLimits&) const {}
 
 void TFGVertexIndexList::SetVertexIndices(const TIntegerList* indices) {
   vertexIndices_.CopyFrom(indices);
+  InvalidateIndexBuffer();
+}
+
+void TFGVertexIndexList::AssignRecord(const TFaceGroup& source) {
+  TFaceGroup::AssignRecord(source);
+  const auto& other = static_cast<const TFGVertexIndexList&>(source);
+  vertexIndices_.CopyFrom(&other.vertexIndices_);
+  mode_ = other.mode_;
   InvalidateIndexBuffer();
 }
 
@@ -131,11 +173,9 @@ void TFGVertexIndexList::Reverse() {
 
 void TFGVertexIndexList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
   // Drawn with one indexed draw over the mesh object's per-vertex arrays.
-  const int32_t bad = FirstIndexOutside(vertexIndices_, limits.vertexArrays);
-  if (bad < 0) return;
-  const int32_t index = vertexIndices_.List()[bad];
-  if (uint32_t(index) >= uint32_t(limits.vertices)) RaiseBadIndex("vertex", index, limits.vertices, "vertices");
-  RaiseBadIndex("vertex", index, limits.vertexArrays, "items of the mesh object's per-vertex lists");
+  const uint32_t largest = LargestIndex(vertexIndices_);
+  CheckIndices(vertexIndices_, largest, limits.vertices, "vertex", "vertices");
+  CheckIndices(vertexIndices_, largest, limits.vertexArrays, "vertex", "items of the mesh object's per-vertex lists");
 }
 
 void TFGVertexIndexList::AddIndex(int32_t index) {
@@ -162,7 +202,7 @@ void TFGVertexIndexList::ExpandIndexedToTriangles(const TAffineVectorList& sourc
     return;
   }
   const int32_t fanLength = vertexIndices_.Count();
-  if (FirstIndexOutside(indices, source.Count()) >= 0 || (mode_ == FaceGroupMode::TriangleFan && fanLength > n))
+  if (LargestIndex(indices) >= uint32_t(source.Count()) || (mode_ == FaceGroupMode::TriangleFan && fanLength > n))
     throw EListError(cListIndexError);
 
   destination->EnsureCapacity(destination->Count() + yielded);
@@ -223,6 +263,13 @@ void TFGVertexIndexList::InvalidateIndexBuffer() noexcept {
 
 // ---------------------------------------------------------------- vertex, normal and texture indices
 
+void TFGVertexNormalTexIndexList::AssignRecord(const TFaceGroup& source) {
+  TFGVertexIndexList::AssignRecord(source);
+  const auto& other = static_cast<const TFGVertexNormalTexIndexList&>(source);
+  normalIndices_.CopyFrom(&other.normalIndices_);
+  texCoordIndices_.CopyFrom(&other.texCoordIndices_);
+}
+
 void TFGVertexNormalTexIndexList::WriteArchive(TVirtualWriter& writer) const {
   TFGVertexIndexList::WriteArchive(writer);
   writer.WriteInt(0);
@@ -256,19 +303,17 @@ void TFGVertexNormalTexIndexList::ValidateIndices(const TFaceGroupIndexLimits& l
   // Drawn vertex by vertex; an empty normal or texture index list makes the
   // drawing pick normals or texture coordinates through the vertex indices.
   const TIntegerList& vertexIndices = VertexIndices();
-  auto check = [this](const TIntegerList& indices, int32_t limit, const char* what, const char* items) {
-    const int32_t bad = FirstIndexOutside(indices, limit);
-    if (bad >= 0) RaiseBadIndex(what, indices.List()[bad], limit, items);
-  };
-  check(vertexIndices, limits.vertices, "vertex", "vertices");
+  const uint32_t largest = LargestIndex(vertexIndices);
+  CheckIndices(vertexIndices, largest, limits.vertices, "vertex", "vertices");
   if (normalIndices_.Count() != 0)
-    check(normalIndices_, limits.normals, "normal", "normals");
+    CheckIndices(normalIndices_, LargestIndex(normalIndices_), limits.normals, "normal", "normals");
   else if (limits.normals != 0)
-    check(vertexIndices, limits.normals, "vertex", "normals");
+    CheckIndices(vertexIndices, largest, limits.normals, "vertex", "normals");
   if (texCoordIndices_.Count() != 0)
-    check(texCoordIndices_, limits.texCoords, "texture-coordinate", "texture coordinates");
+    CheckIndices(texCoordIndices_, LargestIndex(texCoordIndices_), limits.texCoords, "texture-coordinate",
+                 "texture coordinates");
   else if (limits.texCoords != 0)
-    check(vertexIndices, limits.texCoords, "vertex", "texture coordinates");
+    CheckIndices(vertexIndices, largest, limits.texCoords, "vertex", "texture coordinates");
 }
 
 void TFGVertexNormalTexIndexList::AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex) {
@@ -278,6 +323,11 @@ void TFGVertexNormalTexIndexList::AddIndices(int32_t vertexIndex, int32_t normal
 }
 
 // ---------------------------------------------------------------- index and texture coordinate list
+
+void TFGIndexTexCoordList::AssignRecord(const TFaceGroup& source) {
+  TFGVertexIndexList::AssignRecord(source);
+  texCoords_.CopyFrom(&static_cast<const TFGIndexTexCoordList&>(source).texCoords_);
+}
 
 void TFGIndexTexCoordList::WriteArchive(TVirtualWriter& writer) const {
   TFGVertexIndexList::WriteArchive(writer);
@@ -339,8 +389,7 @@ void TFGIndexTexCoordList::AppendOwnTexCoords(TAffineVectorList& destination) co
 
 void TFGIndexTexCoordList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
   // Drawn vertex by vertex with the group's own texture coordinates.
-  const int32_t bad = FirstIndexOutside(VertexIndices(), limits.vertices);
-  if (bad >= 0) RaiseBadIndex("vertex", VertexIndices().List()[bad], limits.vertices, "vertices");
+  CheckIndices(VertexIndices(), LargestIndex(VertexIndices()), limits.vertices, "vertex", "vertices");
 }
 
 void TFGIndexTexCoordList::AddIndexWithTexCoord(int32_t index, float s, float t) {
@@ -351,6 +400,22 @@ void TFGIndexTexCoordList::AddIndexWithTexCoord(int32_t index, float s, float t)
 // ---------------------------------------------------------------- face group list
 
 TFaceGroups::~TFaceGroups() { Clear(); }
+
+void TFaceGroups::CopyFrom(const TPersistent* source) {
+  if (source == this) return;
+  if (!source || &source->ClassType() != &ClassType()) {
+    TOwningObjectList::CopyFrom(source);
+    return;
+  }
+  const auto& other = static_cast<const TFaceGroups&>(*source);
+  Clear();
+  SetCapacity(other.Count());
+  for (int32_t i = 0; i < other.Count(); ++i) {
+    std::unique_ptr<TFaceGroup> copy = other.ItemAt(i)->CloneAs<TFaceGroup>();
+    Add(copy.get());
+    copy.release()->SetOwner(this);
+  }
+}
 
 void TFaceGroups::DropMaterialCache() noexcept {
   const int32_t count = Count();

@@ -77,6 +77,11 @@ public:
   int32_t DrawTag() const noexcept { return drawTag_; }
   void SetDrawTag(int32_t tag) noexcept { drawTag_ = tag; }
 
+  // From a group of the same class: what its record holds (the result of a
+  // round trip through an archive, made without one). Anything else: the
+  // copy error.
+  void CopyFrom(const TPersistent* source) override;
+
   void WriteArchive(TVirtualWriter& writer) const override;
   void ReadArchive(TVirtualReader& reader) override;
 
@@ -96,10 +101,17 @@ public:
 protected:
   // The second half of the owned constructor.
   void AttachTo(TFaceGroups* owner);
+  // Takes the archived fields of a group of the same class. Each kind that
+  // archives more extends it; classes it does not know copy through an
+  // archive instead (HasRecordCopy).
+  virtual void AssignRecord(const TFaceGroup& source);
   // The mesh object that operations on mesh data need; raises when the
   // group belongs to none.
   const TMeshObject& RequireMeshObject() const;
-  [[noreturn]] void RaiseBadIndex(const char* what, int32_t index, int32_t count, const char* items) const;
+  // Raises EReadError naming the first entry outside 0 .. limit - 1 unless
+  // largest (the list's LargestIndex) shows that there is none.
+  void CheckIndices(const TIntegerList& indices, uint32_t largest, int32_t limit, const char* what,
+                    const char* items) const;
   [[noreturn]] void RaiseBadLength(const char* what, int32_t count, int32_t expected) const;
 
 private:
@@ -151,6 +163,9 @@ public:
   // Marks the index buffer's data for a new upload.
   void InvalidateIndexBuffer() noexcept;
 
+protected:
+  void AssignRecord(const TFaceGroup& source) override;
+
 private:
   TIntegerList vertexIndices_;
   TGLVBOElementArrayHandle* indexBuffer_ = nullptr;  // not yet created by anything
@@ -183,6 +198,9 @@ public:
 
   void AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex);
 
+protected:
+  void AssignRecord(const TFaceGroup& source) override;
+
 private:
   TIntegerList normalIndices_;
   TIntegerList texCoordIndices_;  // declared last: freed first
@@ -211,6 +229,9 @@ public:
   // Appends (s, t, 0) to TexCoords, then the index.
   void AddIndexWithTexCoord(int32_t index, float s, float t);
 
+protected:
+  void AssignRecord(const TFaceGroup& source) override;
+
 private:
   void AppendOwnTexCoords(TAffineVectorList& destination) const;
 
@@ -225,6 +246,10 @@ public:
   ~TFaceGroups() override;
 
   TMeshObject* Owner() const noexcept { return owner_; }
+
+  // From another face group list: frees the groups held, then holds a copy
+  // of each of the source's groups (what an archive round trip gives).
+  void CopyFrom(const TPersistent* source) override;
 
   void DropMaterialCache() noexcept;
   // Every group's triangles, group after group.

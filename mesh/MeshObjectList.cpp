@@ -1,5 +1,8 @@
 #include "mesh/MeshObjectList.h"
 
+#include "rtl/Exceptions.h"
+#include "rtl/Streams.h"
+
 namespace vx {
 
 VX_DEFINE_CLASS(TMeshObjectList, TPersistentObjectList)
@@ -9,6 +12,48 @@ TMeshObjectList::~TMeshObjectList() { Clear(); }
 void TMeshObjectList::Clear() {
   DropMaterialCache();
   TOwningObjectList::Clear();
+}
+
+namespace {
+
+// A new object of the item's class holding what the item's record holds.
+std::unique_ptr<TMeshObject> CopyOfRecord(const TMeshObject& item) {
+  const TClass& cls = item.ClassType();
+  if (&cls == &TMeshObject::StaticClass()) {
+    // The mesh object's own copy takes everything archived but Visible.
+    auto copy = std::make_unique<TMeshObject>();
+    copy->CopyFrom(&item);
+    copy->SetVisible(item.Visible());
+    return copy;
+  }
+  // Kinds of mesh objects copy through their record.
+  if (!cls.CanCreate()) throw EConvertError("Cannot create a " + item.ClassName());
+  std::unique_ptr<TMeshObject> copy(static_cast<TMeshObject*>(cls.create()));
+  TStringStream stream;
+  TBinaryWriter writer(stream);
+  item.WriteArchive(writer);
+  stream.SetPosition(0);
+  TBinaryReader reader(stream);
+  copy->ReadArchive(reader);
+  return copy;
+}
+
+}  // namespace
+
+void TMeshObjectList::CopyFrom(const TPersistent* source) {
+  if (source == this) return;
+  if (!source || &source->ClassType() != &ClassType()) {
+    TOwningObjectList::CopyFrom(source);
+    return;
+  }
+  const auto& other = static_cast<const TMeshObjectList&>(*source);
+  Clear();
+  SetCapacity(other.Count());
+  for (int32_t i = 0; i < other.Count(); ++i) {
+    std::unique_ptr<TMeshObject> copy = CopyOfRecord(*other.ItemAt(i));
+    Add(copy.get());
+    copy.release()->SetOwner(this);
+  }
 }
 
 void TMeshObjectList::DropMaterialCache() noexcept {

@@ -27,6 +27,12 @@ public:
   // Drops the material caches, then frees every item.
   void Clear() override;
 
+  // From another mesh object list: frees the items held, then holds a deep
+  // copy of each of the source's items, linked to this list: what reading
+  // the source's archive gives, without making the archive. A fix-up that
+  // reading adds to the items belongs here as well.
+  void CopyFrom(const TPersistent* source) override;
+
   // Every item, visible or not.
   void DropMaterialCache() noexcept;
   // Bounds of all items, visible or not; (1e30, 1e30, 1e30) and

@@ -41,8 +41,12 @@ public:
   void ReadArchive(TVirtualReader& reader) override {
     TPersistentObjectList::ReadArchive(reader);
     const int32_t count = Count();
-    for (int32_t i = 0; i < count; ++i)
-      if (!List()[i]) throw Exception(cBrokenObjectListArchive);
+    for (int32_t i = 0; i < count; ++i) {
+      if (!List()[i]) {
+        RemoveNils();  // the walks rely on every entry being an item
+        throw Exception(cBrokenObjectListArchive);
+      }
+    }
     for (int32_t i = 0; i < count; ++i) ItemAt(i)->SetOwner(static_cast<Self*>(this));
   }
 

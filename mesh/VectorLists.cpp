@@ -48,21 +48,12 @@ int32_t TAffineVectorList::Add(const TAffineVector& v) {
 int32_t TAffineVectorList::Add(const TVector& v) { return Add(TAffineVector{v.x, v.y, v.z}); }
 
 void TAffineVectorList::AddPair(const TAffineVector& p, const TAffineVector& q) {
-  GrowForAppend(2);
-  TAffineVector* end = List() + Count();
-  end[0] = p;
-  end[1] = q;
-  SetCountUnchanged(Count() + 2);
+  AppendItems({p, q});
   BumpRevision();
 }
 
 void TAffineVectorList::AddTriple(const TAffineVector& p, const TAffineVector& q, const TAffineVector& r) {
-  GrowForAppend(3);
-  TAffineVector* end = List() + Count();
-  end[0] = p;
-  end[1] = q;
-  end[2] = r;
-  SetCountUnchanged(Count() + 3);
+  AppendItems({p, q, r});
   BumpRevision();
 }
 
@@ -77,7 +68,7 @@ int32_t TAffineVectorList::AppendUnchecked(int32_t a, int32_t b, int32_t z) {
   if (Count() >= Capacity()) RaiseIndexError();
   const int32_t index = Count();
   List()[index] = {float(a), float(b), float(z)};
-  SetCountUnchanged(index + 1);
+  SetCountWithoutRevision(index + 1);
   BumpRevision();
   return index;
 }
@@ -88,7 +79,7 @@ void TAffineVectorList::AppendList(const TAffineVectorList* other) {
     EnsureRoomFor(n);
     // Read the source only now: it may be this list, just reallocated.
     std::memcpy(List() + Count(), other->List(), size_t(n) * sizeof(TAffineVector));
-    SetCountUnchanged(Count() + n);
+    SetCountWithoutRevision(Count() + n);
   }
   BumpRevision();
 }
@@ -185,7 +176,7 @@ int32_t TTexPointList::AppendUnchecked(int32_t a, int32_t b) {
   if (Count() >= Capacity()) RaiseIndexError();
   const int32_t index = Count();
   List()[index] = {float(a), float(b)};
-  SetCountUnchanged(index + 1);
+  SetCountWithoutRevision(index + 1);
   return index;
 }
 
@@ -211,22 +202,9 @@ void TTexPointList::Interpolate(const TBaseVectorList& a, const TBaseVectorList&
 
 // ---------------------------------------------------------------- integer list
 
-void TIntegerList::Add(int32_t a, int32_t b) {
-  GrowForAppend(2);
-  int32_t* end = List() + Count();
-  end[0] = a;
-  end[1] = b;
-  SetCountUnchanged(Count() + 2);
-}
+void TIntegerList::Add(int32_t a, int32_t b) { AppendItems({a, b}); }
 
-void TIntegerList::Add(int32_t a, int32_t b, int32_t c) {
-  GrowForAppend(3);
-  int32_t* end = List() + Count();
-  end[0] = a;
-  end[1] = b;
-  end[2] = c;
-  SetCountUnchanged(Count() + 3);
-}
+void TIntegerList::Add(int32_t a, int32_t b, int32_t c) { AppendItems({a, b, c}); }
 
 void TIntegerList::AddSequence(int32_t start, int32_t step, int32_t n) {
   if (n <= 0) return;
@@ -234,7 +212,7 @@ void TIntegerList::AddSequence(int32_t start, int32_t step, int32_t n) {
   int32_t* end = List() + Count();
   uint32_t value = uint32_t(start);
   for (int32_t i = 0; i < n; ++i, value += uint32_t(step)) end[i] = int32_t(value);
-  SetCountUnchanged(Count() + n);
+  SetCountWithoutRevision(Count() + n);
 }
 
 int32_t FindInt(int32_t value, const int32_t* values, int32_t n) noexcept {

@@ -119,9 +119,15 @@ TEST(ListRecord, EveryListClassRoundTripsByteExactly) {
 }
 
 TEST(ListRecord, CountTakesTheSmallestIntegerForm) {
-  EXPECT_EQ(Hex(Record(*AffineOf(200)).substr(0, 7)), "02 00 03 C8 00 02 0C");
-  EXPECT_EQ(Hex(Record(*AffineOf(40000)).substr(0, 9)), "02 00 04 40 9C 00 00 02 0C");
-  EXPECT_EQ(Record(*AffineOf(40000)).size(), 9u + 12u * 40000u + 2u);
+  TAffineVectorList list;
+  list.SetCount(127);
+  EXPECT_EQ(Hex(Record(list).substr(0, 5)), "02 00 02 7F 02");
+  list.SetCount(200);
+  EXPECT_EQ(Hex(Record(list).substr(0, 7)), "02 00 03 C8 00 02 0C");
+  list.SetCount(40000);
+  const std::string record = Record(list);
+  EXPECT_EQ(Hex(record.substr(0, 9)), "02 00 04 40 9C 00 00 02 0C");
+  EXPECT_EQ(record.size(), 9u + 12u * 40000u + 2u);
 }
 
 TEST(ListRecord, ReadingRaisesTheRevisionOnceAfterTheCapacityChange) {
