@@ -1,4 +1,4 @@
-// Loading and copying a mesh of a million triangles.
+// Loading and copying a mesh of a million triangles (vexplo_glsm_bench).
 //
 //  (a) loading a ".glsm" file through the format registry, against reading
 //      the same file's bytes into memory;

@@ -93,7 +93,8 @@ void TVectorFileFormatsList::BuildDialogFilter(const TVectorFileClass& formatCla
     ++included;
   }
   // "All (<filters>)|<filters>|<descriptions>"
-  if (included > 1 && !canSave) descriptions = std::string(cAllFilter) + " (" + filters + ")|" + filters + "|" + descriptions;
+  if (included > 1 && !canSave)
+    descriptions = std::string(cAllFilter) + " (" + filters + ")|" + filters + "|" + descriptions;
 }
 
 std::string ExtractFileExtension(std::string_view fileName) {

@@ -50,7 +50,9 @@ Placement Placement::RotatedZ(double radians, Vec3 offset) {
 }
 
 Surface Placed(Surface surface, const Placement& placement) {
-  const auto rotate = [&](Vec3 v) { return Vec3{Dot(placement.row[0], v), Dot(placement.row[1], v), Dot(placement.row[2], v)}; };
+  const auto rotate = [&](Vec3 v) {
+    return Vec3{Dot(placement.row[0], v), Dot(placement.row[1], v), Dot(placement.row[2], v)};
+  };
   for (Vec3& p : surface.positions) p = rotate(p) * placement.scale + placement.offset;
   for (Vec3& n : surface.normals) n = rotate(n);
   return surface;

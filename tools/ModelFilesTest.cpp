@@ -25,13 +25,14 @@ using namespace vxtools;
 namespace {
 
 struct ModelCase {
+  const char* name;
   const char* fileName;
   std::vector<MeshObjectSpec> (*build)();
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.fileName; }
 
-const ModelCase kModels[] = {{"teapot.glsm", TeapotModel}, {"rb.glsm", RobotModel}};
+const ModelCase kModels[] = {{"Teapot", "teapot.glsm", TeapotModel}, {"Robot", "rb.glsm", RobotModel}};
 
 std::string PathOf(const char* fileName) { return std::string(VEXPLO_MODEL_DIR) + "/" + fileName; }
 
@@ -176,7 +177,7 @@ TEST_P(ModelFile, IsAboutTwoToThreeUnitsAcrossAroundTheOrigin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelFile, ::testing::ValuesIn(kModels),
-                         [](const auto& info) { return std::string(info.param.fileName[0] == 't' ? "Teapot" : "Robot"); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Teapot, IsOneUncolouredObjectOfAFewThousandTriangles) {
   TGLBaseMesh mesh;
@@ -228,7 +229,8 @@ TEST(Robot, UsesEveryModeAndGroupKindWithRepeatedClasses) {
   }
   EXPECT_EQ(modes, (std::set<MeshObjectMode>{MeshObjectMode::Triangles, MeshObjectMode::TriangleStrip,
                                              MeshObjectMode::FaceGroups}));
-  EXPECT_EQ(kinds, (std::set<std::string>{"TFGVertexIndexList", "TFGVertexNormalTexIndexList", "TFGIndexTexCoordList"}));
+  EXPECT_EQ(kinds,
+            (std::set<std::string>{"TFGVertexIndexList", "TFGVertexNormalTexIndexList", "TFGIndexTexCoordList"}));
   EXPECT_GE(meshObjects, 2);
   EXPECT_TRUE(kindRepeatedInOneList);
 }

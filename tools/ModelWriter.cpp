@@ -45,7 +45,8 @@ void AddFaceGroup(vx::TMeshObject& object, const Surface& s, const FaceGroupSpec
     }
     case GroupKind::IndexTexCoord: {
       auto* kind = new vx::TFGIndexTexCoordList(&object.FaceGroups());
-      for (uint32_t i : spec.indices) kind->AddIndexWithTexCoord(int32_t(i), float(s.texCoords[i].s), float(s.texCoords[i].t));
+      for (uint32_t i : spec.indices)
+        kind->AddIndexWithTexCoord(int32_t(i), float(s.texCoords[i].s), float(s.texCoords[i].t));
       group = kind;
       break;
     }

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FileNameCase{"teapot.glsm", nullptr}, FileNameCase{"teapot.GLSM", nullptr},
                       FileNameCase{"TEAPOT.glsm", nullptr}, FileNameCase{"archive.tar.glsm", nullptr},
                       FileNameCase{"models/v1.2/rb.Glsm", nullptr}, FileNameCase{".glsm", nullptr},
-                      FileNameCase{"teapot", kNoExtension.c_str()}, FileNameCase{"my.models/teapot", kNoExtension.c_str()},
+                      FileNameCase{"teapot", kNoExtension.c_str()},
+                      FileNameCase{"my.models/teapot", kNoExtension.c_str()},
                       FileNameCase{"teapot.", kNoExtension.c_str()}, FileNameCase{"", kNoExtension.c_str()},
                       FileNameCase{"model.Xyz", kXyz.c_str()}, FileNameCase{"teapot.glsm.tar.gz", kTarGz.c_str()},
                       FileNameCase{"x.gl\xC3\xA4", kUtf8.c_str()}));
@@ -138,7 +139,8 @@ TEST(MeshFormatRegistry, ShutdownFreesItAndTheNextCallStartsAnEmptyOne) {
 
 struct FilterCase {
   const char* name;
-  std::vector<std::pair<const char*, const TVectorFileClass*>> formats;  // extension, class ("Scene Mesh"-like descriptions)
+  // Extension and class of each format; each is described as "<extension> files".
+  std::vector<std::pair<const char*, const TVectorFileClass*>> formats;
   bool canOpen, canSave;
   const char* descriptions;
   const char* filters;
