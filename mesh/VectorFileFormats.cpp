@@ -3,8 +3,8 @@
 #include "mesh/BaseMesh.h"
 #include "mesh/FaceGroups.h"
 #include "mesh/MeshObject.h"
-#include "mesh/PendingClasses.h"
 #include "mesh/MeshObjectList.h"
+#include "mesh/PendingClasses.h"
 #include "rtl/ResourceStrings.h"
 #include "rtl/Text.h"
 
