@@ -401,22 +401,6 @@ void TFGIndexTexCoordList::AddIndexWithTexCoord(int32_t index, float s, float t)
 
 TFaceGroups::~TFaceGroups() { Clear(); }
 
-void TFaceGroups::CopyFrom(const TPersistent* source) {
-  if (source == this) return;
-  if (!source || &source->ClassType() != &ClassType()) {
-    TOwningObjectList::CopyFrom(source);
-    return;
-  }
-  const auto& other = static_cast<const TFaceGroups&>(*source);
-  Clear();
-  SetCapacity(other.Count());
-  for (int32_t i = 0; i < other.Count(); ++i) {
-    std::unique_ptr<TFaceGroup> copy = other.ItemAt(i)->CloneAs<TFaceGroup>();
-    Add(copy.get());
-    copy.release()->SetOwner(this);
-  }
-}
-
 void TFaceGroups::DropMaterialCache() noexcept {
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i) ItemAt(i)->DropMaterialCache();

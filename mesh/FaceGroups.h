@@ -247,9 +247,9 @@ public:
 
   TMeshObject* Owner() const noexcept { return owner_; }
 
-  // From another face group list: frees the groups held, then holds a copy
-  // of each of the source's groups (what an archive round trip gives).
-  void CopyFrom(const TPersistent* source) override;
+  // A new group of the group's class holding what its record holds; the
+  // list's CopyFrom copies every group this way.
+  static std::unique_ptr<TFaceGroup> CopyOfItem(const TFaceGroup& group) { return group.CloneAs<TFaceGroup>(); }
 
   void DropMaterialCache() noexcept;
   // Every group's triangles, group after group.

@@ -14,10 +14,7 @@ void TMeshObjectList::Clear() {
   TOwningObjectList::Clear();
 }
 
-namespace {
-
-// A new object of the item's class holding what the item's record holds.
-std::unique_ptr<TMeshObject> CopyOfRecord(const TMeshObject& item) {
+std::unique_ptr<TMeshObject> TMeshObjectList::CopyOfItem(const TMeshObject& item) {
   const TClass& cls = item.ClassType();
   if (&cls == &TMeshObject::StaticClass()) {
     // The mesh object's own copy takes everything archived but Visible.
@@ -36,24 +33,6 @@ std::unique_ptr<TMeshObject> CopyOfRecord(const TMeshObject& item) {
   TBinaryReader reader(stream);
   copy->ReadArchive(reader);
   return copy;
-}
-
-}  // namespace
-
-void TMeshObjectList::CopyFrom(const TPersistent* source) {
-  if (source == this) return;
-  if (!source || &source->ClassType() != &ClassType()) {
-    TOwningObjectList::CopyFrom(source);
-    return;
-  }
-  const auto& other = static_cast<const TMeshObjectList&>(*source);
-  Clear();
-  SetCapacity(other.Count());
-  for (int32_t i = 0; i < other.Count(); ++i) {
-    std::unique_ptr<TMeshObject> copy = CopyOfRecord(*other.ItemAt(i));
-    Add(copy.get());
-    copy.release()->SetOwner(this);
-  }
 }
 
 void TMeshObjectList::DropMaterialCache() noexcept {

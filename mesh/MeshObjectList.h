@@ -27,11 +27,11 @@ public:
   // Drops the material caches, then frees every item.
   void Clear() override;
 
-  // From another mesh object list: frees the items held, then holds a deep
-  // copy of each of the source's items, linked to this list: what reading
-  // the source's archive gives, without making the archive. A fix-up that
-  // reading adds to the items belongs here as well.
-  void CopyFrom(const TPersistent* source) override;
+  // A new object of the item's class holding what the item's record holds;
+  // the list's CopyFrom (a deep copy, as reading the source's archive gives)
+  // copies every item this way. A fix-up that reading adds to the items
+  // belongs to copying as well.
+  static std::unique_ptr<TMeshObject> CopyOfItem(const TMeshObject& item);
 
   // Every item, visible or not.
   void DropMaterialCache() noexcept;

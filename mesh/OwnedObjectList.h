@@ -9,16 +9,21 @@
 //
 // Reading refuses entries that are not of the item class (the object-list
 // reader asks ItemBaseClass) and null entries, and links every item read.
+// Copying from a list of the same class makes the same items without an
+// archive: each through Self::CopyOfItem.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "mesh/PersistentClasses.h"
 
 namespace vx {
 
 // Item: a class with a metaclass record and Owner() / SetOwner(Self*).
-// Self: the concrete list (the owner type that items link to).
+// Self: the concrete list (the owner type that items link to), with
+// `static std::unique_ptr<Item> CopyOfItem(const Item&)`: a new item that
+// holds what the item's record holds.
 template <class Item, class Self>
 class TOwningObjectList : public TPersistentObjectList {
 public:
@@ -51,6 +56,26 @@ public:
   }
 
   const TClass& ItemBaseClass() const noexcept override { return Item::StaticClass(); }
+
+  // From a list of the same class: frees the items held, then holds a copy
+  // of each of the source's items, linked to this list (what reading the
+  // source's archive gives). From itself: nothing. Anything else: the copy
+  // error.
+  void CopyFrom(const TPersistent* source) override {
+    if (source == this) return;
+    if (!source || &source->ClassType() != &ClassType()) {
+      TPersistentObjectList::CopyFrom(source);
+      return;
+    }
+    const auto& other = static_cast<const Self&>(*source);
+    Clear();
+    SetCapacity(other.Count());
+    for (int32_t i = 0; i < other.Count(); ++i) {
+      std::unique_ptr<Item> copy = Self::CopyOfItem(*other.ItemAt(i));
+      Add(copy.get());
+      copy.release()->SetOwner(static_cast<Self*>(this));
+    }
+  }
 
 protected:
   // Unchecked access for walks that read the count once.
