@@ -2,7 +2,7 @@
 
 namespace vx {
 
-VX_DEFINE_CLASS(TDataFile, TPersistent)
+VX_DEFINE_CLASS(TDataFile, TGLInterfacedPersistent)
 
 void TDataFile::LoadFromStream(TStream&) {}
 void TDataFile::SaveToStream(TStream&) {}

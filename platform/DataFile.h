@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/InterfacedPersistent.h"
 #include "rtl/Classes.h"
 #include "rtl/Streams.h"
 
@@ -15,7 +16,7 @@ using TDataFileCapabilities = uint32_t;
 inline constexpr TDataFileCapabilities dfcRead = 1;
 inline constexpr TDataFileCapabilities dfcWrite = 2;
 
-class TDataFile : public TPersistent {
+class TDataFile : public TGLInterfacedPersistent {
   VX_CLASS(TDataFile)
 public:
   explicit TDataFile(TPersistent* owner) : owner_(owner) {}
