@@ -329,7 +329,7 @@ void TMeshObject::DeclareUnitArrays(TDrawState& draw) {
   for (int32_t i = 0; i < lists; ++i) {
     const TVectorList& list = *extraTexCoords_[size_t(i)];
     if (!FeedsArray(list.Count())) continue;
-    BindWhenUsed(extraTexCoordBuffers_[size_t(i)].get(), buffers);
+    if (buffers) extraTexCoordBuffers_[size_t(i)]->Bind();
     draw.cache.SetClientActiveTextureUnit(i);
     gl.glTexCoordPointer(4, GL_FLOAT, kVectorStride, ArrayData(list, buffers));
     extraArrayUnits_ |= 1u << i;
