@@ -197,13 +197,15 @@ protected:
   void AttachTo(TMeshObjectList* owner);
 
 private:
-  // What a declaration switched on, so that the release undoes exactly that.
+  // What a declaration switched on, so that the release undoes exactly that
+  // (the arrays are locked only after the vertex array was declared).
   enum TDeclaredArray : uint32_t {
     VertexArray = 1,
     NormalArray = 2,
     ColorArray = 4,
     TexCoordArray = 8,
     LightmapArray = 16,
+    ExtraArrays = 32,  // the units in extraArrayUnits_
   };
   struct TDrawState;
 

@@ -332,6 +332,7 @@ void TMeshObject::DeclareUnitArrays(TDrawState& draw) {
     if (buffers) extraTexCoordBuffers_[size_t(i)]->Bind();
     draw.cache.SetClientActiveTextureUnit(i);
     gl.glTexCoordPointer(4, GL_FLOAT, kVectorStride, ArrayData(list, buffers));
+    declaredArrays_ |= ExtraArrays;
     extraArrayUnits_ |= 1u << i;
     gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   }
@@ -357,7 +358,7 @@ void TMeshObject::RepointTexCoords(TRenderContextInfo& rci) {
 }
 
 void TMeshObject::ReleaseArrays(TRenderContextInfo& rci) {
-  if (!arraysDeclared_ && declaredArrays_ == 0 && extraArrayUnits_ == 0 && !arraysLocked_) return;
+  if (!arraysDeclared_ && declaredArrays_ == 0) return;
   // What to undo, taken first: whatever raises below, the object no longer
   // counts anything as declared.
   const uint32_t declared = declaredArrays_;
@@ -384,7 +385,7 @@ void TMeshObject::ReleaseArrays(TRenderContextInfo& rci) {
     });
     draw.cache.SetClientActiveTextureUnit(0);
   }
-  if ((declared & LightmapArray) || extraUnits) {
+  if (declared & (LightmapArray | ExtraArrays)) {
     if (declared & LightmapArray) {
       draw.cache.SetClientActiveTextureUnit(kLightmapUnit);
       gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -304,6 +304,27 @@ TEST_F(LightmapDraw, TheModulateModeIsSetOnTheLightmapsUnit) {
             std::optional<GLuint>(lightmaps.Materials().Item(0).Material().Texture().TextureHandle()));
 }
 
+TEST_F(LightmapDraw, AnotherLightmapKeepsTexturingOn) {
+  AddLit(0);
+  AddLit(1);
+  mesh.Draw(rci);
+  EXPECT_EQ(Lines({"glBindTexture", "glEnable", "glDisable"}),
+            (TLines{Bound(0), "glEnable(GL_TEXTURE_2D)", Bound(1), "glDisable(GL_TEXTURE_2D)"}));
+}
+
+TEST_F(LightmapDraw, LightmapTexturingNeedsMultitextureAndMaterials) {
+  const TGLTexture& texture = lightmaps.Materials().Item(0).Material().Texture();
+  auto& group = AddLit(0);
+  rci.MaterialsOff = true;
+  mesh.EnableLightmapTexturing(rci);
+  rci.MaterialsOff = false;
+  fake.GL().ARB_multitexture = false;
+  mesh.EnableLightmapTexturing(rci);
+  group.BindLightmapTexture(texture, rci);
+  EXPECT_FALSE(mesh.LightmapTexturingOn());
+  EXPECT_EQ(Lines(), TLines{});
+}
+
 TEST_F(LightmapDraw, ASecondAttachWithTheSameIndexDoesNothing) {
   auto& group = AddLit(1);
   mesh.DeclareArrays(rci, false);

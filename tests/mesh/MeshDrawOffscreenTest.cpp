@@ -164,7 +164,9 @@ TEST_F(OffscreenMeshDraw, EveryPathDrawsTheSameLitPicture) {
       pixels = Render([&] { list.Call(offscreen.StateCache()); });
     } else {
       pixels = Render([&] { mesh->Draw(rci); });
-      if (path.kind == Kind::IndexList) EXPECT_EQ(mesh->UseBufferObjects(), path.bufferObjects);
+      if (path.kind == Kind::IndexList) {
+        EXPECT_EQ(mesh->UseBufferObjects(), path.bufferObjects);
+      }
     }
     ExpectCleanState();
     if (reference.empty()) {

@@ -244,6 +244,58 @@ TEST_F(RecordedDraw, ArraysAreLockedOnlyWithVertices) {
                     "glDisableClientState(GL_VERTEX_ARRAY)", "glDisableClientState(GL_NORMAL_ARRAY)"}));
 }
 
+TEST_F(RecordedDraw, WithoutVerticesOnlyTheDeclaredBuffersAreUnbound) {
+  TMeshObject mesh;
+  FillPoints(mesh.Normals(), 2);
+  mesh.DeclareArrays(rci, false);
+  EXPECT_EQ(mesh.VertexBuffer(), nullptr);
+  EXPECT_EQ(mesh.ValidBuffers(), uint32_t(NormalBufferBit));
+  fake.Clear();
+  mesh.ReleaseArrays(rci);
+  EXPECT_EQ(Lines(), (TLines{"glDisableClientState(GL_NORMAL_ARRAY)", "glBindBuffer(GL_ARRAY_BUFFER, 0)"}));
+}
+
+void GLAPIENTRY FailingLock(GLint, GLsizei) { throw EOpenGLError("lock failed"); }
+
+TEST_F(RecordedDraw, ADeclarationThatRaisesHalfwayDisablesWhatItEnabled) {
+  NoBufferObjects();
+  fake.Recorder().Target().glLockArraysEXT = &FailingLock;
+  TMeshObject mesh;
+  mesh.SetMode(MeshObjectMode::FaceGroups);
+  FillPoints(mesh.Vertices(), 3);
+  FillPoints(mesh.Normals(), 3);
+  FillPoints(mesh.TexCoords(), 3);
+  AddIndexGroup(mesh, {0, 1, 2});
+  EXPECT_THROW(mesh.Draw(rci), EOpenGLError);
+  EXPECT_EQ(Lines({"glEnableClientState", "glDisableClientState", "glUnlockArraysEXT"}),
+            (TLines{"glEnableClientState(GL_NORMAL_ARRAY)", "glDisableClientState(GL_COLOR_ARRAY)",
+                    "glEnableClientState(GL_TEXTURE_COORD_ARRAY)", "glEnableClientState(GL_VERTEX_ARRAY)",
+                    "glDisableClientState(GL_VERTEX_ARRAY)", "glDisableClientState(GL_NORMAL_ARRAY)",
+                    "glDisableClientState(GL_TEXTURE_COORD_ARRAY)"}));
+  EXPECT_EQ(Count("glDrawElements"), 0);
+  fake.Clear();
+  mesh.ReleaseArrays(rci);
+  EXPECT_EQ(Lines(), TLines{}) << "nothing left to release";
+}
+
+void GLAPIENTRY FailingUnlock() { throw EOpenGLError("unlock failed"); }
+
+TEST_F(RecordedDraw, TheErrorThatEndedTheDrawIsTheOneReported) {
+  NoBufferObjects();
+  fake.Recorder().Target().glUnlockArraysEXT = &FailingUnlock;
+  TMeshObject mesh;
+  mesh.SetMode(MeshObjectMode::FaceGroups);
+  FillPoints(mesh.Vertices(), 3);
+  AddIndexGroup(mesh, {0, 1, 2});
+  new TFaceGroup(&mesh.FaceGroups());
+  EXPECT_THROW(mesh.Draw(rci), EAbstractError);
+  EXPECT_FALSE(mesh.ArraysDeclared());
+  fake.Recorder().Target().glUnlockArraysEXT = [] {};
+  fake.Clear();
+  mesh.ReleaseArrays(rci);
+  EXPECT_EQ(Lines(), TLines{}) << "nothing counts as declared any more";
+}
+
 TEST_F(RecordedDraw, AReleaseWithoutADeclarationDoesNothing) {
   TMeshObject mesh;
   FillPoints(mesh.Vertices(), 3);
@@ -463,15 +515,16 @@ TEST_F(Repointing, SkippedForRenderPurposeOneAndWithMaterialsOff) {
   mesh.ReleaseArrays(rci);
 }
 
-TEST_F(Repointing, ForcedDeclarationDeclaresEverythingAgain) {
+TEST_F(Repointing, ForcedDeclarationDeclaresEverythingAgainButLocksOnce) {
   NoBufferObjects();
-  fake.GL().EXT_compiled_vertex_array = false;
   mesh.DeclareArrays(rci, false);
   fake.Clear();
   mesh.DeclareArrays(rci, true);
   EXPECT_EQ(Count("glVertexPointer"), 1);
   EXPECT_EQ(Count("glTexCoordPointer"), 1);
+  EXPECT_EQ(Count("glLockArraysEXT"), 0) << "still locked";
   mesh.ReleaseArrays(rci);
+  EXPECT_EQ(Count("glUnlockArraysEXT"), 1);
 }
 
 // ---------------------------------------------------------------- buffer objects
@@ -547,6 +600,7 @@ TEST_F(BufferObjects, ChangedIndicesAreUploadedAgain) {
 
 TEST_F(BufferObjects, ExtraList0HasABufferOfItsOwn) {
   mesh.Draw(rci);
+  EXPECT_EQ(mesh.ExtraTexCoordBuffer(-1), nullptr);
   ASSERT_NE(mesh.ExtraTexCoordBuffer(0), nullptr);
   EXPECT_NE(mesh.ExtraTexCoordBuffer(0)->Handle(), mesh.TexCoordBuffer()->Handle());
   EXPECT_EQ(mesh.ExtraTexCoordBuffer(2), nullptr);
@@ -562,7 +616,9 @@ TEST_F(BufferObjects, SetValidBuffersMarksEveryHandleOnlyOnAChange) {
   fresh.SetValidBuffers(0);
   EXPECT_EQ(fresh.VertexBuffer(), nullptr);
 
+  mesh.ExtraTexCoords(3);  // empty: no buffer
   mesh.Draw(rci);
+  EXPECT_EQ(mesh.ExtraTexCoordBuffer(3), nullptr);
   mesh.SetValidBuffers(63);  // unchanged: nothing marked
   EXPECT_FALSE(mesh.NormalBuffer()->DataNeedsUpload());
   mesh.SetValidBuffers(1);
