@@ -71,6 +71,13 @@ bool UploadList(TGLHandlePtr<TGLVBOArrayBufferHandle>& buffer, const TBaseList& 
   return true;
 }
 
+// 2D texturing on the lightmap unit; unit 0 is active again afterwards.
+void SwitchLightmapTexturing(TGLStateCache& cache, bool on) {
+  cache.SetActiveTextureUnit(kLightmapUnit);
+  cache.SetTextureTargetEnabled(GL_TEXTURE_2D, on);
+  cache.SetActiveTextureUnit(0);
+}
+
 template <class Visit>
 void ForEachUnit(uint32_t units, Visit&& visit) {
   for (int unit = 0; unit < kTextureUnits; ++unit)
@@ -455,19 +462,13 @@ void TMeshObject::InvalidateRenderData() {
 
 void TMeshObject::EnableLightmapTexturing(TRenderContextInfo& rci) {
   if (!CurrentGLEntryPoints().ARB_multitexture || rci.MaterialsOff || lightmapTexturingOn_) return;
-  TGLStateCache& cache = *rci.StateCache;
-  cache.SetActiveTextureUnit(kLightmapUnit);
-  cache.SetTextureTargetEnabled(GL_TEXTURE_2D, true);
-  cache.SetActiveTextureUnit(0);
+  SwitchLightmapTexturing(*rci.StateCache, true);
   lightmapTexturingOn_ = true;
 }
 
 void TMeshObject::DisableLightmapTexturing(TRenderContextInfo& rci) {
   if (!CurrentGLEntryPoints().ARB_multitexture || !lightmapTexturingOn_) return;
-  TGLStateCache& cache = *rci.StateCache;
-  cache.SetActiveTextureUnit(kLightmapUnit);
-  cache.SetTextureTargetEnabled(GL_TEXTURE_2D, false);
-  cache.SetActiveTextureUnit(0);
+  SwitchLightmapTexturing(*rci.StateCache, false);
   lightmapTexturingOn_ = false;
 }
 

@@ -112,6 +112,10 @@ protected:
     EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR));
   }
 
+  // Draws the square along every path: each gives the first one's picture
+  // and leaves nothing behind.
+  void ExpectOnePicture(bool colours);
+
   TOffscreenGL offscreen;
   TGLEntryPoints& gl = offscreen.GL();
   TRenderContextInfo rci{};
@@ -149,13 +153,13 @@ const TPath kPaths[] = {
     {"own texture coordinates, immediate mode", Kind::OwnTexCoords, true, false},
 };
 
-TEST_F(OffscreenMeshDraw, EveryPathDrawsTheSameLitPicture) {
-  Light();
+void OffscreenMeshDraw::ExpectOnePicture(bool colours) {
   std::vector<uint8_t> reference;
   for (const TPath& path : kPaths) {
+    if (colours && path.kind == Kind::SplitIndices) continue;  // this kind sends no colours
     SCOPED_TRACE(path.name);
     gl.ARB_vertex_buffer_object = path.bufferObjects;
-    auto mesh = Square(path.kind, false);
+    auto mesh = Square(path.kind, colours);
     std::vector<uint8_t> pixels;
     if (path.displayList) {
       TGLListHandle list;
@@ -178,30 +182,12 @@ TEST_F(OffscreenMeshDraw, EveryPathDrawsTheSameLitPicture) {
   }
 }
 
-TEST_F(OffscreenMeshDraw, EveryPathWithColoursDrawsTheSameColouredPicture) {
-  std::vector<uint8_t> reference;
-  for (const TPath& path : kPaths) {
-    if (path.kind == Kind::SplitIndices) continue;  // this kind sends no colours
-    SCOPED_TRACE(path.name);
-    gl.ARB_vertex_buffer_object = path.bufferObjects;
-    auto mesh = Square(path.kind, true);
-    std::vector<uint8_t> pixels;
-    if (path.displayList) {
-      TGLListHandle list;
-      list.Build(offscreen.StateCache(), [&] { mesh->Draw(rci); });
-      pixels = Render([&] { list.Call(offscreen.StateCache()); });
-    } else {
-      pixels = Render([&] { mesh->Draw(rci); });
-    }
-    ExpectCleanState();
-    if (reference.empty()) {
-      reference = pixels;
-      ASSERT_TRUE(ShowsTheSquare(reference, offscreen.Width()));
-    } else {
-      EXPECT_TRUE(pixels == reference);
-    }
-  }
+TEST_F(OffscreenMeshDraw, EveryPathDrawsTheSameLitPicture) {
+  Light();
+  ExpectOnePicture(false);
 }
+
+TEST_F(OffscreenMeshDraw, EveryPathWithColoursDrawsTheSameColouredPicture) { ExpectOnePicture(true); }
 
 TEST_F(OffscreenMeshDraw, TheListDrawsWhatItsVisibleItemsDraw) {
   Light();
