@@ -154,7 +154,8 @@ public:
 
   // Declares the lists as client arrays, from client memory or buffer
   // objects. A list is declared only when it holds at least as many items
-  // as there are vertices. When the arrays are declared already and force
+  // as there are vertices; extra list i feeds texture unit i, for the units
+  // the state cache carries. When the arrays are declared already and force
   // is false, only the texture-coordinate array is re-pointed when the
   // coordinator's units changed.
   void DeclareArrays(TRenderContextInfo& rci, bool force);

@@ -86,15 +86,11 @@ void ForEachUnit(uint32_t units, Visit&& visit) {
 
 }  // namespace
 
-// What one draw works with, fetched once.
+// What a declaration or release works with, fetched once.
 struct TMeshObject::TDrawState {
-  explicit TDrawState(TRenderContextInfo& context)
-      : rci(context),
-        gl(CurrentGLEntryPoints()),
-        cache(*context.StateCache),
-        coordinator(CurrentMultitextureCoordinator()) {}
+  explicit TDrawState(TRenderContextInfo& rci)
+      : gl(CurrentGLEntryPoints()), cache(*rci.StateCache), coordinator(CurrentMultitextureCoordinator()) {}
 
-  TRenderContextInfo& rci;
   TGLEntryPoints& gl;
   TGLStateCache& cache;
   TGLMultitextureCoordinator& coordinator;
