@@ -8,7 +8,6 @@
 
 #include "mesh/MeshObject.h"
 #include "mesh/OwnedObjectList.h"
-#include "platform/RenderContextInfo.h"
 
 namespace vx {
 
@@ -58,15 +57,6 @@ public:
   // after what they already hold.
   std::unique_ptr<TAffineVectorList> ExtractTriangles(TAffineVectorList* texCoords = nullptr,
                                                       TAffineVectorList* normals = nullptr) const;
-  // STAND-IN (the drawing of mesh objects replaces these four): material
-  // preparation and drawing of the visible items, in list order; every
-  // item forgets its uploaded data; every item's face groups look their
-  // materials up in the library.
-  virtual void PrepareVisible(TRenderContextInfo& rci);
-  virtual void DrawVisible(TRenderContextInfo& rci);
-  virtual void InvalidateRenderData();
-  void PrepareMaterialCache(TGLMaterialLibrary* library);
-
   // The first item whose name equals name exactly, or null.
   TMeshObject* FindByName(std::string_view name) const noexcept;
 
