@@ -133,11 +133,16 @@ void TGLBaseMesh::LoadMeshStream(const std::string& fileName, TStream& stream) {
   MeshLoaded();
 }
 
-void TGLBaseMesh::ReadWithFormat(const std::string& fileName, TStream& stream) {
+std::unique_ptr<TVectorFile> TGLBaseMesh::CreateMeshFile(const std::string& fileName) {
   const TVectorFileClass& fileClass = MeshFormatRegistry().FindByFileName(fileName);
-  const std::unique_ptr<TVectorFile> meshFile = fileClass.create(this);
+  std::unique_ptr<TVectorFile> meshFile = fileClass.create(this);
   meshFile->SetSourceName(fileName);
   ConfigureMeshFile(*meshFile);
+  return meshFile;
+}
+
+void TGLBaseMesh::ReadWithFormat(const std::string& fileName, TStream& stream) {
+  const std::unique_ptr<TVectorFile> meshFile = CreateMeshFile(fileName);
   WithSceneUpdatesLocked(Scene(), [&] {
     meshFile->LoadFromStream(stream);
     lastLoadedFile_ = fileName;
@@ -152,11 +157,7 @@ void TGLBaseMesh::SaveMeshFile(const std::string& fileName) {
 
 void TGLBaseMesh::SaveMeshStream(const std::string& fileName, TStream& stream) {
   if (fileName.empty()) return;
-  const TVectorFileClass& fileClass = MeshFormatRegistry().FindByFileName(fileName);
-  const std::unique_ptr<TVectorFile> meshFile = fileClass.create(this);
-  meshFile->SetSourceName(fileName);
-  ConfigureMeshFile(*meshFile);
-  meshFile->SaveToStream(stream);
+  CreateMeshFile(fileName)->SaveToStream(stream);
 }
 
 void TGLBaseMesh::AppendMeshFile(const std::string& fileName) {
@@ -167,10 +168,7 @@ void TGLBaseMesh::AppendMeshFile(const std::string& fileName) {
 
 void TGLBaseMesh::AppendMeshStream(const std::string& fileName, TStream& stream) {
   if (fileName.empty()) return;
-  const TVectorFileClass& fileClass = MeshFormatRegistry().FindByFileName(fileName);
-  const std::unique_ptr<TVectorFile> meshFile = fileClass.create(this);
-  meshFile->SetSourceName(fileName);
-  ConfigureMeshFile(*meshFile);
+  const std::unique_ptr<TVectorFile> meshFile = CreateMeshFile(fileName);
   try {
     WithSceneUpdatesLocked(Scene(), [&] { meshFile->LoadFromStream(stream); });
   } catch (...) {
@@ -233,7 +231,7 @@ TAffineVector TGLBaseMesh::Barycenter() const {
   const int32_t count = meshObjects_->Count();
   for (int32_t i = 0; i < count; ++i) meshObjects_->Get(i)->AddToBarycenterSum(sum, n);
   if (n <= 0) return sum;
-  const float f = 1.0f / float(n);
+  const auto f = float(1.0 / double(n));
   return {sum.x * f, sum.y * f, sum.z * f};
 }
 

@@ -179,6 +179,9 @@ protected:
   void HitToAbsolute(TVector* hitPoint, TVector* hitNormal) const;
 
 private:
+  // A file object of the name's format, owned by this mesh, told the name
+  // and configured.
+  std::unique_ptr<TVectorFile> CreateMeshFile(const std::string& fileName);
   // Reads with a file object of the name's format, the scene's updates
   // locked meanwhile; sets LastLoadedFile once the format's reader returned.
   void ReadWithFormat(const std::string& fileName, TStream& stream);

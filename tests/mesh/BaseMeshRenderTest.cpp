@@ -50,20 +50,6 @@ public:
   }
 };
 
-// Asks for one more pass, once per application.
-class TTwoPassShader : public TGLShader {
-public:
-  void Apply(TRenderContextInfo&, TGLMaterial&) override { secondPassDone_ = false; }
-  bool UnApply(TRenderContextInfo&, TGLMaterial&) override {
-    if (secondPassDone_) return false;
-    secondPassDone_ = true;
-    return true;
-  }
-
-private:
-  bool secondPassDone_ = false;
-};
-
 class MeshRender : public ::testing::Test {
 protected:
   MeshRender() {
@@ -108,7 +94,7 @@ TEST_F(MeshRender, TheListIsCompiledOncePerStructureChangeAndReplayedInEveryFram
 }
 
 TEST_F(MeshRender, EveryMaterialPassReplaysTheOneList) {
-  TTwoPassShader shader;
+  vxtest::TTwoPassShader shader;
   mesh->Material().SetShader(&shader);
   Frame();
   EXPECT_EQ(Count("glNewList"), 1);
@@ -120,7 +106,7 @@ TEST_F(MeshRender, EveryMaterialPassReplaysTheOneList) {
 }
 
 TEST_F(MeshRender, WithoutListsEveryPassDrawsAndEveryFramePrepares) {
-  TTwoPassShader shader;
+  vxtest::TTwoPassShader shader;
   mesh->Material().SetShader(&shader);
   rci.DrawWithoutLists = true;
   Frame();
@@ -132,7 +118,7 @@ TEST_F(MeshRender, WithoutListsEveryPassDrawsAndEveryFramePrepares) {
 }
 
 TEST_F(MeshRender, MaterialsOffDrawsOnceWithoutTheMaterial) {
-  TTwoPassShader shader;
+  vxtest::TTwoPassShader shader;
   mesh->Material().SetShader(&shader);
   mesh->Material().SetBlendingMode(TBlendingMode::Transparency);
   TGLMaterialLibrary library;
