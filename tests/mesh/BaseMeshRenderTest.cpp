@@ -156,6 +156,29 @@ TEST_F(MeshRender, TheMeshLibraryIsInTheRenderContextOnlyWhileItDraws) {
   EXPECT_FALSE(mesh->MaterialCachePrepared());
 }
 
+TEST_F(MeshRender, FaceGroupsFindTheirLibraryMaterialsOncePerStructureChange) {
+  TGLMaterialLibrary library;
+  TGLLibMaterial& named = library.Materials().Add("m");
+  auto* object = new TMeshObject(&mesh->MeshObjects());
+  object->SetMode(MeshObjectMode::FaceGroups);
+  Fill(object->Vertices(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  auto* group = new TFGVertexIndexList(&object->FaceGroups());
+  group->SetMaterialName("m");
+  vxtest::Fill(group->VertexIndices(), {0, 1, 2});
+  mesh->SetMaterialLibrary(&library);
+  EXPECT_EQ(group->ResolvedMaterial(), nullptr);
+  Frame();
+  EXPECT_EQ(group->ResolvedMaterial(), &named);
+  EXPECT_TRUE(mesh->MaterialCachePrepared());
+  mesh->NotifyStructureChange();
+  EXPECT_EQ(group->ResolvedMaterial(), nullptr);
+  Frame();
+  EXPECT_EQ(group->ResolvedMaterial(), &named);
+  mesh->SetUseMeshMaterials(false);
+  Frame();
+  EXPECT_EQ(group->ResolvedMaterial(), nullptr) << "the mesh's own material serves every group";
+}
+
 TEST_F(MeshRender, InvertedNormalsFlipTheWindingOnlyWhileTheMeshDraws) {
   fake.StateCache().SetFrontFace(GL_CCW);
   std::optional<GLenum> during;
