@@ -1,4 +1,6 @@
 // Converting model specs into mesh objects.
+#include <cmath>
+
 #include "mesh/FaceGroups.h"
 #include "mesh/MeshObject.h"
 #include "mesh/MeshObjectList.h"
@@ -21,11 +23,29 @@ vx::FaceGroupMode ToFaceGroupMode(GroupMode mode) {
   return vx::FaceGroupMode::Triangles;
 }
 
+}  // namespace
+
+Vec3 ToViewerFrame(Vec3 v) {
+  // In the mesh's own coordinates, the direction that points up on the
+  // viewer's screen and the direction towards its camera (from the stored
+  // transforms of the viewer's scene).
+  static const Vec3 screenUp = Normalized({-0.952, -0.300, 0.039});
+  static const Vec3 towardViewer = Normalized({0.194, -0.703, -0.676});
+  // Seen from 20 degrees above the model's horizon.
+  static const double c = std::cos(20 * 3.14159265358979 / 180), s = std::sin(20 * 3.14159265358979 / 180);
+  static const Vec3 up = Normalized(towardViewer * s + screenUp * c);
+  static const Vec3 front = Normalized(towardViewer * c - screenUp * s);
+  static const Vec3 side = Cross(up, front);
+  return side * v.x + up * v.y + front * v.z;
+}
+
+namespace {
+
 // The surface's vertices in the order of `sequence`, one entry per index.
 void AddVertexSequence(vx::TMeshObject& object, const Surface& s, const std::vector<uint32_t>& sequence) {
   for (uint32_t i : sequence) {
-    object.Vertices().Add(ToFloats(s.positions[i] * kModelFileScale));
-    object.Normals().Add(ToFloats(s.normals[i]));
+    object.Vertices().Add(ToFloats(ToViewerFrame(s.positions[i]) * kModelFileScale));
+    object.Normals().Add(ToFloats(ToViewerFrame(s.normals[i])));
     object.TexCoords().Add(ToFloats(s.texCoords[i]));
   }
 }

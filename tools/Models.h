@@ -49,13 +49,20 @@ std::vector<MeshObjectSpec> TeapotModel();
 std::vector<MeshObjectSpec> RobotModel();
 
 // The builders shape each model about 2.7 units across; the files hold it
-// this many times larger (about 100 units), the size at which the viewer's
+// this many times larger (about 190 units), the size at which the viewer's
 // camera, 50 units away with its wide-angle focal length of 100 pixels,
-// shows the model at about a fifth of the view's height.
-inline constexpr double kModelFileScale = 37;
+// shows the model at about a quarter of the view's height.
+inline constexpr double kModelFileScale = 70;
+
+// The builders shape models with y up and the front facing +z. The viewer
+// looks at its model through fixed turns (its camera's up is tilted, and the
+// dummy cubes above the mesh roll and pitch it), so the files hold each
+// model turned into the frame in which it stands upright on the screen,
+// seen a little from above. Positions and normals both go through it.
+Vec3 ToViewerFrame(Vec3 v);
 
 // Fills the list (emptied first) with one mesh object per spec, its
-// positions scaled by kModelFileScale.
+// positions scaled by kModelFileScale and turned by ToViewerFrame.
 void BuildMeshObjects(const std::vector<MeshObjectSpec>& model, vx::TMeshObjectList& list);
 
 }  // namespace vxtools
