@@ -1,6 +1,7 @@
 #include "mesh/MeshUnits.h"
 
 #include "mesh/PersistentClasses.h"
+#include "mesh/VectorFileFormats.h"
 #include "mesh/VectorLists.h"
 
 namespace vx {
@@ -8,8 +9,9 @@ namespace vx {
 void InitializeMeshUnits() {
   RegisterPersistentClasses();
   RegisterListClasses();
+  InitializeVectorFileObjects();
 }
 
-void FinalizeMeshUnits() {}
+void FinalizeMeshUnits() { FinalizeVectorFileObjects(); }
 
 }  // namespace vx

@@ -85,8 +85,14 @@ void TPersistentObject::RestoreFromString(const std::string& text, const TReader
 
 void TPersistentObject::CopyFrom(const TPersistent* source) {
   if (source && &source->ClassType() == &ClassType()) {
+    const auto& original = static_cast<const TPersistentObject&>(*source);
+    // Size the in-memory archive first: a large mesh is then written into
+    // one block, without regrowing (copying) it on the way.
+    TCountingStream size;
+    original.StoreToStream(size);
     TStringStream stream;
-    static_cast<const TPersistentObject*>(source)->StoreToStream(stream);
+    stream.Reserve(size.Size());
+    original.StoreToStream(stream);
     stream.SetPosition(0);
     RestoreFromStream(stream);
     return;

@@ -47,6 +47,13 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   const int64_t end = position_ + count;
+  if (position_ == Size()) {
+    // Appending: no zero-filling of bytes about to be overwritten.
+    if (data_.capacity() < size_t(end)) data_.reserve(std::max(size_t(end), data_.capacity() * 2));
+    data_.append(static_cast<const char*>(buffer), size_t(count));
+    position_ = end;
+    return count;
+  }
   if (end > Size()) {
     if (data_.capacity() < size_t(end)) data_.reserve(std::max(size_t(end), data_.capacity() * 2));
     data_.resize(size_t(end));
@@ -75,6 +82,29 @@ void TMemoryStream::SetSize(int64_t size) {
 std::string TMemoryStream::TakeDataString() noexcept {
   position_ = 0;
   return std::exchange(data_, std::string());
+}
+
+// ---------------------------------------------------------------- counting
+
+int64_t TCountingStream::Write(const void*, int64_t count) {
+  if (count <= 0) return 0;
+  position_ += count;
+  size_ = std::max(size_, position_);
+  return count;
+}
+
+int64_t TCountingStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == TSeekOrigin::Current) base = position_;
+  if (origin == TSeekOrigin::End) base = size_;
+  if (base + offset < 0) throw EStreamError("Invalid stream position");
+  return position_ = base + offset;
+}
+
+void TCountingStream::SetSize(int64_t size) {
+  if (size < 0) throw EStreamError("Invalid stream size");
+  size_ = size;
+  position_ = std::min(position_, size);
 }
 
 // ---------------------------------------------------------------- file

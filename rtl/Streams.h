@@ -61,6 +61,21 @@ private:
 
 using TStringStream = TMemoryStream;
 
+// A stream that keeps no bytes: it counts what is written, so that a buffer
+// can be sized before the real write. Reading yields nothing.
+class TCountingStream : public TStream {
+public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return size_; }
+  void SetSize(int64_t size) override;
+
+private:
+  int64_t size_ = 0;
+  int64_t position_ = 0;
+};
+
 enum class TFileMode {
   Create,     // a new file, an existing one is replaced; read and write
   OpenRead,   // an existing file, read only, other writers denied

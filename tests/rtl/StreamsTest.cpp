@@ -38,6 +38,28 @@ TEST(MemoryStream, ReadBufferRaisesOnAShortRead) {
   EXPECT_THROW(stream.ReadBuffer(buffer, -1), EReadError);
 }
 
+TEST(MemoryStream, AWriteThatOverlapsTheEndOverwritesAndExtends) {
+  TMemoryStream stream;
+  stream.WriteBuffer("hello", 5);
+  stream.SetPosition(3);
+  stream.WriteBuffer("LOWS", 4);
+  EXPECT_EQ(stream.DataString(), "helLOWS");
+  EXPECT_EQ(stream.Position(), 7);
+}
+
+TEST(CountingStream, CountsWhatIsWrittenAndKeepsNothing) {
+  TCountingStream stream;
+  stream.WriteBuffer("hello", 5);
+  stream.SetPosition(3);
+  stream.WriteBuffer("LOWS", 4);
+  EXPECT_EQ(stream.Size(), 7);
+  EXPECT_EQ(stream.Position(), 7);
+  char buffer[1];
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.Read(buffer, 1), 0);
+  EXPECT_THROW(stream.Seek(-1, TSeekOrigin::Beginning), EStreamError);
+}
+
 class FileStreamTest : public ::testing::Test {
 protected:
   std::filesystem::path path = std::filesystem::temp_directory_path() / ("vexplo-fs-" + std::to_string(::getpid()));

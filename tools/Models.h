@@ -1,0 +1,54 @@
+// The viewer's two models, "teapot.glsm" and "rb.glsm", built from closed
+// surfaces, and their conversion into mesh object lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/MeshBuilder.h"
+
+namespace vx {
+class TMeshObjectList;
+}
+
+namespace vxtools {
+
+enum class ObjectMode { Triangles, TriangleStrip, FaceGroups };
+enum class GroupKind { VertexIndex, VertexNormalTexIndex, IndexTexCoord };
+enum class GroupMode { Triangles, TriangleStrip, TriangleFan, Quads };
+
+struct FaceGroupSpec {
+  GroupKind kind = GroupKind::VertexIndex;
+  GroupMode mode = GroupMode::Triangles;
+  std::string material;
+  std::vector<uint32_t> indices;  // into the mesh object's surface
+};
+
+// One mesh object. Triangles and TriangleStrip objects store the surface's
+// triangles as a plain vertex sequence; FaceGroups objects store the
+// surface's vertices once and index them from their groups.
+struct MeshObjectSpec {
+  std::string name;
+  ObjectMode mode = ObjectMode::Triangles;
+  Surface surface;
+  std::vector<FaceGroupSpec> groups;
+
+  // Appends a part's vertices; returns the index of its first vertex.
+  uint32_t AddVertices(const Surface& part);
+  // A group over `indices`, which refer to the object's vertices.
+  void AddGroup(GroupKind kind, GroupMode mode, std::string material, std::vector<uint32_t> indices);
+  // A part as one group of its triangles (mode Triangles) or of one strip
+  // of them (mode TriangleStrip).
+  void AddGroup(const Surface& part, GroupKind kind, GroupMode mode, std::string material);
+};
+
+// The indices moved by `base`.
+std::vector<uint32_t> Offset(std::vector<uint32_t> indices, uint32_t base);
+
+std::vector<MeshObjectSpec> TeapotModel();
+std::vector<MeshObjectSpec> RobotModel();
+
+// Fills the list (emptied first) with one mesh object per spec.
+void BuildMeshObjects(const std::vector<MeshObjectSpec>& model, vx::TMeshObjectList& list);
+
+}  // namespace vxtools
