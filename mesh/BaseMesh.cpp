@@ -4,7 +4,7 @@
 
 namespace vx {
 
-VX_DEFINE_CLASS(TGLBaseMesh, TPersistent)
+VX_DEFINE_CLASS(TGLBaseMesh, TGLSceneObject)
 
 TGLBaseMesh::TGLBaseMesh() : meshObjects_(std::make_unique<TMeshObjectList>(this)) {}
 

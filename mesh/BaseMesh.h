@@ -1,20 +1,21 @@
 // The mesh scene object, as far as the mesh file formats need it today: it
 // owns the mesh object list that a format fills or stores.
 //
-// This is the seed of the scene object: it will move onto the scene graph
-// and gain loading, centring, scaling, the skeleton and rendering; until
-// then it is only the owner of MeshObjects().
+// This is the seed of the scene object: it already sits on the scene graph
+// (so that an effect finds it as its owner) and will gain loading,
+// centring, scaling, the skeleton and rendering; until then it is only the
+// owner of MeshObjects().
 #pragma once
 
 #include <memory>
 
-#include "rtl/Classes.h"
+#include "platform/GLScene.h"
 
 namespace vx {
 
 class TMeshObjectList;
 
-class TGLBaseMesh : public TPersistent {
+class TGLBaseMesh : public TGLSceneObject {
   VX_CLASS(TGLBaseMesh)
 public:
   TGLBaseMesh();
