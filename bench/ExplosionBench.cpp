@@ -5,8 +5,11 @@
 //      calls) with every OpenGL entry point a no-op, against a bare loop
 //      doing the same arithmetic on copies of the same data;
 //  (b) whole frames in an offscreen OSMesa context (clear, the effect's
-//      step and drawing, finish), against drawing the same triangles with
-//      their normals from client arrays with one glDrawArrays.
+//      step and drawing, finish), against frames that take the same bare
+//      step and draw the same triangles with their normals from client
+//      arrays with one glDrawArrays. Both start from the same captured
+//      faces and stay equal frame by frame: how fast llvmpipe rasterises
+//      depends on how far the faces have tumbled.
 // Before timing, one step is checked to allocate nothing: no operator new
 // (counted in this binary) and no list block moved or resized.
 //
@@ -107,14 +110,17 @@ struct ExplodedGrid {
 
 // The same faces as plain arrays, for the baselines.
 struct PlainFaces {
-  std::vector<TAffineVector> corners, spins, directions, centres;
+  std::vector<TAffineVector> corners, directions, centres;
+  std::vector<TAffineMatrix> turns;          // from each face's spins
   std::vector<TAffineVector> cornerNormals;  // each face's direction, three times
 
   explicit PlainFaces(const TGLBExplosionFX& fx)
       : corners(Items(fx.TriangleVertices())),
-        spins(Items(fx.FaceSpins())),
         directions(Items(fx.FaceDirections())),
         centres(Items(fx.FaceCentres())) {
+    for (const TAffineVector& spin : Items(fx.FaceSpins()))
+      turns.push_back(AffineMatrixOf(MatrixMultiply4(
+          MatrixMultiply4(RotationMatrixX(spin.x), RotationMatrixY(spin.y)), RotationMatrixZ(spin.z))));
     cornerNormals.reserve(corners.size());
     for (const TAffineVector& d : directions) cornerNormals.insert(cornerNormals.end(), {d, d, d});
   }
@@ -154,12 +160,19 @@ std::vector<ListBlock> Blocks(const TGLBExplosionFX& fx) {
   return blocks;
 }
 
-// False when one step allocates.
-bool StepAllocatesNothing(TGLBExplosionFX& fx, TRenderContextInfo& rci) {
+// Allocations made by one step: calls of operator new, and list blocks
+// moved or resized. -1 until measured.
+int64_t stepAllocations = -1;
+
+int64_t AllocationsOfOneStep(TGLBExplosionFX& fx, TRenderContextInfo& rci) {
   const std::vector<ListBlock> before = Blocks(fx);
   const int64_t allocationsBefore = allocations.load();
   fx.RenderHook(rci);
-  return allocations.load() == allocationsBefore && Blocks(fx) == before;
+  const int64_t news = allocations.load() - allocationsBefore;
+  const std::vector<ListBlock> after = Blocks(fx);
+  int64_t moved = 0;
+  for (size_t i = 0; i < before.size(); ++i) moved += before[i] == after[i] ? 0 : 1;
+  return news + moved;
 }
 
 // ------------------------------------------------------- (a) arithmetic
@@ -168,24 +181,30 @@ void BM_StepWithNullGL(benchmark::State& state) {
   NullContext().Activate();
   TRenderContextInfo rci = RciFor(NullContext());
   ExplodedGrid grid(rci);
-  if (!StepAllocatesNothing(*grid.fx, rci)) state.SkipWithError("the step allocated");
+  stepAllocations = AllocationsOfOneStep(*grid.fx, rci);
+  if (stepAllocations != 0) state.SkipWithError("the step allocated");
   for (auto _ : state) grid.fx->RenderHook(rci);
   state.counters["faces"] = grid.fx->FaceCount();
   state.SetItemsProcessed(int64_t(state.iterations()) * grid.fx->FaceCount());
 }
 
-// The step's arithmetic written out over plain arrays, without the effect.
+// The step's arithmetic written out over plain arrays, without the effect:
+// each corner turned about the centre ((x, y, z, 1) * M, M's translation
+// row being 0), then moved.
 void BareStep(PlainFaces& f, float speed) {
-  const size_t faces = f.spins.size();
+  const size_t faces = f.turns.size();
   for (size_t i = 0; i < faces; ++i) {
-    const TAffineVector& spin = f.spins[i];
-    const TMatrix turn =
-        MatrixMultiply4(MatrixMultiply4(RotationMatrixX(spin.x), RotationMatrixY(spin.y)), RotationMatrixZ(spin.z));
+    const TAffineMatrix& n = f.turns[i];
     const TAffineVector centre = f.centres[i];
     const TAffineVector move = VectorScale(f.directions[i], speed);
     TAffineVector* face = &f.corners[3 * i];
-    for (int k = 0; k < 3; ++k)
-      face[k] = VectorAdd(VectorAdd(TransformPoint3(VectorSubtract(face[k], centre), turn), centre), move);
+    for (int k = 0; k < 3; ++k) {
+      const double x = face[k].x - centre.x, y = face[k].y - centre.y, z = face[k].z - centre.z;
+      const TAffineVector turned{float(x * n[0].x + y * n[1].x + z * n[2].x + 0.0),
+                                 float(x * n[0].y + y * n[1].y + z * n[2].y + 0.0),
+                                 float(x * n[0].z + y * n[1].z + z * n[2].z + 0.0)};
+      face[k] = VectorAdd(VectorAdd(turned, centre), move);
+    }
     f.centres[i] = VectorAdd(centre, move);
   }
 }
@@ -198,12 +217,13 @@ void BM_BareLoop(benchmark::State& state) {
     BareStep(faces, kSpeed);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces.spins.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces.turns.size()));
 }
 
 // ---------------------------------------------------- (b) whole frames
 
-void SetUpView(TGLEntryPoints& gl) {
+void SetUpView(vxtest::TOffscreenGL& offscreen) {
+  TGLEntryPoints& gl = offscreen.GL();
   gl.glViewport(0, 0, Offscreen().Width(), Offscreen().Height());
   gl.glMatrixMode(GL_PROJECTION);
   gl.glLoadIdentity();
@@ -217,13 +237,15 @@ void SetUpView(TGLEntryPoints& gl) {
   gl.glEnable(GL_DEPTH_TEST);
   gl.glEnable(GL_NORMALIZE);
   gl.glClearColor(0, 0, 0, 1);
+  // Both sides drawn, as the effect draws them.
+  offscreen.StateCache().DisableCap(GL_CULL_FACE);
 }
 
 void BM_FrameOfTheEffect(benchmark::State& state) {
   vxtest::TOffscreenGL& offscreen = Offscreen();
   offscreen.MakeCurrent();
   TGLEntryPoints& gl = offscreen.GL();
-  SetUpView(gl);
+  SetUpView(offscreen);
   TRenderContextInfo rci = RciFor(offscreen.Context());
   ExplodedGrid grid(rci);
   for (auto _ : state) {
@@ -234,19 +256,20 @@ void BM_FrameOfTheEffect(benchmark::State& state) {
   state.counters["faces"] = grid.fx->FaceCount();
 }
 
-void BM_FrameOfOneDrawArrays(benchmark::State& state) {
+void BM_FrameOfBareStepAndOneDrawArrays(benchmark::State& state) {
   vxtest::TOffscreenGL& offscreen = Offscreen();
   offscreen.MakeCurrent();
   TGLEntryPoints& gl = offscreen.GL();
-  SetUpView(gl);
+  SetUpView(offscreen);
   TRenderContextInfo rci = RciFor(offscreen.Context());
-  const PlainFaces faces(*ExplodedGrid(rci).fx);
+  PlainFaces faces(*ExplodedGrid(rci).fx);
   gl.glEnableClientState(GL_VERTEX_ARRAY);
   gl.glEnableClientState(GL_NORMAL_ARRAY);
   gl.glVertexPointer(3, GL_FLOAT, 0, faces.corners.data());
   gl.glNormalPointer(GL_FLOAT, 0, faces.cornerNormals.data());
   for (auto _ : state) {
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    BareStep(faces, kSpeed);
     gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(faces.corners.size()));
     gl.glFinish();
   }
@@ -256,8 +279,10 @@ void BM_FrameOfOneDrawArrays(benchmark::State& state) {
 
 BENCHMARK(BM_StepWithNullGL)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_FrameOfTheEffect)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_FrameOfOneDrawArrays)->Unit(benchmark::kMillisecond)->MinTime(3);
+// The same number of frames for both, so that they cover the same states.
+constexpr int kFrames = 30;
+BENCHMARK(BM_FrameOfTheEffect)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
+BENCHMARK(BM_FrameOfBareStepAndOneDrawArrays)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 
 }  // namespace
 
@@ -267,10 +292,11 @@ int main(int argc, char** argv) {
   InitializeEffectsUnits();
   vxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n(a) step, null GL / bare loop           %5.2f   (goal <= 2.0)\n",
+  std::printf("\n(a) step with null GL / bare loop                  %5.2f   (goal <= 2.0)\n",
               reporter.Ratio("BM_StepWithNullGL", "BM_BareLoop"));
-  std::printf("(b) frame, effect / one glDrawArrays     %5.2f   (goal <= 2.0)\n",
-              reporter.Ratio("BM_FrameOfTheEffect", "BM_FrameOfOneDrawArrays"));
+  std::printf("(b) effect frame / bare step + one glDrawArrays     %5.2f   (goal <= 2.0)\n",
+              reporter.Ratio("BM_FrameOfTheEffect", "BM_FrameOfBareStepAndOneDrawArrays"));
+  std::printf("allocations in one step                           %5lld   (goal 0)\n", (long long)stepAllocations);
   FinalizeEffectsUnits();
   FinalizeMeshUnits();
   benchmark::Shutdown();

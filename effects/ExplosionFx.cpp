@@ -45,9 +45,20 @@ TAffineVector FaceCentre(const TAffineVector& p1, const TAffineVector& p2, const
           float((double(p2.z) + p1.z + p3.z) / 3.0)};
 }
 
-// The turn of one step: about x first, then y, then z (row vectors).
-TMatrix FaceTurn(const TAffineVector& spin) noexcept {
-  return MatrixMultiply4(MatrixMultiply4(RotationMatrixX(spin.x), RotationMatrixY(spin.y)), RotationMatrixZ(spin.z));
+// The turn of one step: about x first, then y, then z (row vectors). Its
+// translation row is (0, 0, 0), so the upper-left 3x3 part is all of it.
+TAffineMatrix FaceTurn(const TAffineVector& spin) noexcept {
+  return AffineMatrixOf(
+      MatrixMultiply4(MatrixMultiply4(RotationMatrixX(spin.x), RotationMatrixY(spin.y)), RotationMatrixZ(spin.z)));
+}
+
+// (x, y, z, 1) * M for a turn M, as the 4x4 point transform computes it:
+// the zero translation is added too, which makes a -0 sum +0.
+TAffineVector TurnPoint(const TAffineVector& v, const TAffineMatrix& n) noexcept {
+  const double x = v.x, y = v.y, z = v.z;
+  return {float(x * n[0].x + y * n[1].x + z * n[2].x + 0.0),  //
+          float(x * n[0].y + y * n[1].y + z * n[2].y + 0.0),  //
+          float(x * n[0].z + y * n[1].z + z * n[2].z + 0.0)};
 }
 
 }  // namespace
@@ -71,6 +82,7 @@ void TGLBExplosionFX::ResetState() {
   faceSpins_.Clear();
   faceDirections_.Clear();
   faceCentres_.Clear();
+  faceTurns_ = {};
   faceCount_ = 0;
 }
 
@@ -89,6 +101,8 @@ void TGLBExplosionFX::CaptureTriangles() {
     list->ResetCount();
     list->SetCapacity(faceCount_);
   }
+  faceTurns_.clear();
+  faceTurns_.reserve(size_t(faceCount_));
   const TAffineVector* corners = triangleVertices_->List();
   for (int32_t i = 0; i < faceCount_; ++i) AddFace(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
   meshObjects.Clear();
@@ -105,6 +119,7 @@ void TGLBExplosionFX::AddFace(const TAffineVector& p1, const TAffineVector& p2, 
   const float y = RandomRadians(kMaxSpinPerStep);
   const float z = RandomRadians(kMaxSpinPerStep);
   faceSpins_.Add(TAffineVector{x, y, z});
+  faceTurns_.push_back(FaceTurn({x, y, z}));
 }
 
 void TGLBExplosionFX::RenderHook(TRenderContextInfo& rci) {
@@ -126,7 +141,7 @@ void TGLBExplosionFX::StepAndDrawFaces() {
   const auto normal3f = gl.glNormal3f;
   const auto vertex3f = gl.glVertex3f;
   TAffineVector* corners = triangleVertices_->List();
-  const TAffineVector* spins = faceSpins_.List();
+  const TAffineMatrix* turns = faceTurns_.data();
   const TAffineVector* directions = faceDirections_.List();
   TAffineVector* centres = faceCentres_.List();
   const float speed = speed_;
@@ -134,13 +149,13 @@ void TGLBExplosionFX::StepAndDrawFaces() {
   gl.glBegin(GL_TRIANGLES);
   for (int32_t i = 0; i < faceCount_; ++i) {
     TAffineVector* face = corners + 3 * i;
-    const TMatrix turn = FaceTurn(spins[i]);
+    const TAffineMatrix& turn = turns[i];
     const TAffineVector centre = centres[i];
     const TAffineVector direction = directions[i];
     normal3f(direction.x, direction.y, direction.z);
     const TAffineVector move = VectorScale(direction, speed);
     for (int k = 0; k < 3; ++k)
-      face[k] = VectorAdd(VectorAdd(TransformPoint3(VectorSubtract(face[k], centre), turn), centre), move);
+      face[k] = VectorAdd(VectorAdd(TurnPoint(VectorSubtract(face[k], centre), turn), centre), move);
     centres[i] = VectorAdd(centre, move);
     for (int k = 0; k < 3; ++k) vertex3f(face[k].x, face[k].y, face[k].z);
   }

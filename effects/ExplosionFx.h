@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "mesh/VectorLists.h"
 #include "platform/GLCoordinates.h"
@@ -92,6 +93,10 @@ private:
 
   std::unique_ptr<TAffineVectorList> triangleVertices_;
   TAffineVectorList faceSpins_;
+  // Each face's turn per step, made from its spins at the capture: the
+  // spins never change afterwards, and the sines and products would
+  // otherwise be recomputed every step.
+  std::vector<TAffineMatrix> faceTurns_;
   TAffineVectorList faceDirections_;
   TAffineVectorList faceCentres_;
   bool exploding_ = false;
