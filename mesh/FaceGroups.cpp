@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "mesh/BaseMeshObject.h"
 #include "mesh/MeshObject.h"
+#include "platform/GLHandles.h"
+#include "platform/GLMaterial.h"
 #include "rtl/Exceptions.h"
 
 namespace vx {
@@ -16,16 +19,6 @@ VX_DEFINE_CLASS(TFGIndexTexCoordList, TFGVertexIndexList)
 VX_DEFINE_CLASS(TFaceGroups, TPersistentObjectList)
 
 namespace {
-
-// The largest entry taken as unsigned, so that a negative index counts as
-// too large; 0 for an empty list. One pass without branches.
-uint32_t LargestIndex(const TIntegerList& indices) noexcept {
-  const int32_t* idx = indices.List();
-  const int32_t count = indices.Count();
-  uint32_t largest = 0;
-  for (int32_t i = 0; i < count; ++i) largest = std::max(largest, uint32_t(idx[i]));
-  return largest;
-}
 
 // The first entry outside 0 .. limit - 1; the list must hold one.
 int32_t FirstIndexOutside(const TIntegerList& indices, int32_t limit) noexcept {
@@ -55,6 +48,14 @@ const TMeshObject& TFaceGroup::RequireMeshObject() const {
   const TMeshObject* mesh = MeshObject();
   if (!mesh) throw Exception(ClassName() + " is not in the face groups of a mesh object");
   return *mesh;
+}
+
+TMeshObject& TFaceGroup::RequireMeshObject() {
+  return const_cast<TMeshObject&>(std::as_const(*this).RequireMeshObject());
+}
+
+void TFaceGroup::PrepareMaterialCache(const TGLMaterialLibrary* library) noexcept {
+  resolvedMaterial_ = library && !materialName_.empty() ? library->FindByName(materialName_) : nullptr;
 }
 
 void TFaceGroup::CheckIndices(const TIntegerList& indices, uint32_t largest, int32_t limit, const char* what,
@@ -108,6 +109,7 @@ void TFaceGroup::ReadArchive(TVirtualReader& reader) {
   lightmapIndex_ = version == 1 ? reader.ReadInt() : -1;
 }
 
+void TFaceGroup::Draw(TRenderContextInfo&) { throw EAbstractError(); }
 void TFaceGroup::AppendTriangles(TAffineVectorList*, TAffineVectorList*, TAffineVectorList*) const {}
 int32_t TFaceGroup::TriangleCount() const { throw EAbstractError(); }
 void TFaceGroup::Reverse() {}
@@ -257,8 +259,9 @@ TAffineVector TFGVertexIndexList::FaceNormal() const {
 }
 
 void TFGVertexIndexList::InvalidateIndexBuffer() noexcept {
-  // The element buffer is made by the drawing with buffer objects; until a
-  // group has one there is nothing to mark.
+  // The drawing with buffer objects makes the element buffer; until then
+  // there is nothing to mark.
+  if (indexBuffer_) indexBuffer_->MarkDataChanged();
 }
 
 // ---------------------------------------------------------------- vertex, normal and texture indices
@@ -401,6 +404,11 @@ void TFGIndexTexCoordList::AddIndexWithTexCoord(int32_t index, float s, float t)
 
 TFaceGroups::~TFaceGroups() { Clear(); }
 
+void TFaceGroups::PrepareMaterialCache(const TGLMaterialLibrary* library) noexcept {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->PrepareMaterialCache(library);
+}
+
 void TFaceGroups::DropMaterialCache() noexcept {
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i) ItemAt(i)->DropMaterialCache();
@@ -440,10 +448,13 @@ int32_t TFaceGroups::CompareByMaterial(const TFaceGroup& a, const TFaceGroup& b)
 }
 
 bool TFaceGroups::GroupNotBlended(const TFaceGroup& group) noexcept {
-  // Only a resolved material can blend. Groups resolve their material names
-  // through the material library, which brings the blending test along;
-  // until then no group holds a resolved material.
-  return group.ResolvedMaterial() == nullptr;
+  const TGLLibMaterial* material = group.ResolvedMaterial();
+  return !material || !material->Material().IsBlended();
+}
+
+void TFaceGroups::SortByMaterial(const TGLMaterialLibrary* library) {
+  PrepareMaterialCache(library);
+  SortByMaterial();
 }
 
 void TFaceGroups::SortByMaterial() {

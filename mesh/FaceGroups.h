@@ -12,6 +12,12 @@
 // A group read from an archive checks its own lists at the end of the read;
 // its indices are checked against the mesh object's lists when the mesh
 // object has been read (ValidateIndices).
+//
+// Groups draw themselves inside their mesh object's draw (FaceGroupDraw.cpp):
+// a vertex index list with one glDrawElements over the mesh object's client
+// arrays, the two other kinds in immediate mode. A group whose mode is not
+// a valid one, or whose indices reach outside a list it draws from (data
+// built in code after the read's check), draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,7 @@
 #include "mesh/OwnedObjectList.h"
 #include "mesh/PersistentClasses.h"
 #include "mesh/VectorLists.h"
+#include "platform/GLHandlePtr.h"
 
 namespace vx {
 
@@ -27,7 +34,9 @@ class TFaceGroups;
 class TMeshObject;
 // Drawing and material resources of the 3D platform.
 class TGLLibMaterial;
-class TGLVBOElementArrayHandle;
+class TGLMaterialLibrary;
+class TGLTexture;
+struct TRenderContextInfo;
 
 // How a group's indices form faces. Values above 4 are kept as read and
 // make the group count and yield nothing.
@@ -70,6 +79,9 @@ public:
   void SetMaterialName(std::string name) { materialName_ = std::move(name); }
   // The library material found for MaterialName; never archived.
   TGLLibMaterial* ResolvedMaterial() const noexcept { return resolvedMaterial_; }
+  // ResolvedMaterial := the material named MaterialName in library; null
+  // for an empty name, a null library or a name the library lacks.
+  void PrepareMaterialCache(const TGLMaterialLibrary* library) noexcept;
   void DropMaterialCache() noexcept { resolvedMaterial_ = nullptr; }
   int32_t LightmapIndex() const noexcept { return lightmapIndex_; }
   void SetLightmapIndex(int32_t index) noexcept { lightmapIndex_ = index; }
@@ -85,6 +97,9 @@ public:
   void WriteArchive(TVirtualWriter& writer) const override;
   void ReadArchive(TVirtualReader& reader) override;
 
+  // Draws the group inside its mesh object's draw. A plain face group has
+  // nothing to draw: EAbstractError.
+  virtual void Draw(TRenderContextInfo& rci);
   // Appends the group's triangles, three corners each, to the destinations
   // that are not null: vertices, texture coordinates and normals.
   virtual void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
@@ -98,6 +113,14 @@ public:
   // Raises EReadError when an index lies outside the list it selects from.
   virtual void ValidateIndices(const TFaceGroupIndexLimits& limits) const;
 
+  // Binds the group's lightmap (LightmapIndex in rci's lightmap library) on
+  // texture unit 1 and switches 2D texturing there, or off for a group
+  // without one; nothing when the mesh object's current lightmap is the
+  // group's already.
+  void AttachLightmap(TRenderContextInfo& rci);
+  // Binds texture on texture unit 1 and sets that unit to modulate.
+  void BindLightmapTexture(const TGLTexture& texture, TRenderContextInfo& rci);
+
 protected:
   // The second half of the owned constructor.
   void AttachTo(TFaceGroups* owner);
@@ -108,6 +131,7 @@ protected:
   // The mesh object that operations on mesh data need; raises when the
   // group belongs to none.
   const TMeshObject& RequireMeshObject() const;
+  TMeshObject& RequireMeshObject();
   // Raises EReadError naming the first entry outside 0 .. limit - 1 unless
   // largest (the list's LargestIndex) shows that there is none.
   void CheckIndices(const TIntegerList& indices, uint32_t largest, int32_t limit, const char* what,
@@ -136,7 +160,7 @@ public:
   FaceGroupMode Mode() const noexcept { return mode_; }
   void SetMode(FaceGroupMode mode) noexcept { mode_ = mode; }
   // The element buffer holding a copy of the indices; null until drawn with buffer objects.
-  TGLVBOElementArrayHandle* IndexBuffer() const noexcept { return indexBuffer_; }
+  TGLVBOElementArrayHandle* IndexBuffer() const noexcept { return indexBuffer_.get(); }
 
   void WriteArchive(TVirtualWriter& writer) const override;
   void ReadArchive(TVirtualReader& reader) override;
@@ -146,6 +170,14 @@ public:
   int32_t TriangleCount() const override;
   void Reverse() override;
   void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
+
+  // One glDrawElements over the mesh object's arrays (declared on first
+  // use in the mesh object's draw), from the index list or, while the mesh
+  // object uses buffer objects, from the index buffer.
+  void Draw(TRenderContextInfo& rci) override;
+  // Creates the index buffer when there is none and uploads the indices
+  // when they changed since the last upload.
+  void UploadIndexBuffer();
 
   void AddIndex(int32_t index);
   // Appends to destination the source items picked through indices, as
@@ -168,7 +200,7 @@ protected:
 
 private:
   TIntegerList vertexIndices_;
-  TGLVBOElementArrayHandle* indexBuffer_ = nullptr;  // not yet created by anything
+  TGLHandlePtr<TGLVBOElementArrayHandle> indexBuffer_;
   FaceGroupMode mode_ = FaceGroupMode::Triangles;
 };
 
@@ -195,6 +227,11 @@ public:
   void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
                        TAffineVectorList* normals) const override;
   void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
+
+  // Immediate mode: per index its normal (through NormalIndices, or the
+  // vertex index when that is empty), its texture coordinate (the same
+  // rule; only while the mesh object has texture coordinates) and its vertex.
+  void Draw(TRenderContextInfo& rci) override;
 
   void AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex);
 
@@ -226,6 +263,11 @@ public:
                        TAffineVectorList* normals) const override;
   void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
 
+  // Immediate mode: per index the group's own texture coordinate, then the
+  // colour and normal of the vertex (each while the mesh object has one per
+  // vertex) and the vertex; then the OpenGL error check.
+  void Draw(TRenderContextInfo& rci) override;
+
   // Appends (s, t, 0) to TexCoords, then the index.
   void AddIndexWithTexCoord(int32_t index, float s, float t);
 
@@ -251,6 +293,8 @@ public:
   // list's CopyFrom copies every group this way.
   static std::unique_ptr<TFaceGroup> CopyOfItem(const TFaceGroup& group) { return group.CloneAs<TFaceGroup>(); }
 
+  // Every group's PrepareMaterialCache / DropMaterialCache, in list order.
+  void PrepareMaterialCache(const TGLMaterialLibrary* library) noexcept;
   void DropMaterialCache() noexcept;
   // Every group's triangles, group after group.
   void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords, TAffineVectorList* normals) const;
@@ -268,6 +312,8 @@ public:
   // Sorts the groups with CompareByMaterial (the list's quicksort, not
   // stable), by the materials resolved so far.
   void SortByMaterial();
+  // Resolves the materials in library first; they stay resolved.
+  void SortByMaterial(const TGLMaterialLibrary* library);
 
 private:
   TMeshObject* owner_;

@@ -12,6 +12,13 @@
 // A read ends with a check of the face groups' indices against the object's
 // lists (EReadError for a file that would make drawing or extraction read
 // outside a list).
+//
+// Drawing (MeshObjectDraw.cpp) goes through the current context's entry
+// points, rci's state cache and the multitexture coordinator. One Draw is
+// one declaration cycle of the client arrays: the first DeclareArrays of
+// the cycle declares every array, later ones only re-point the texture
+// coordinates, and the end of Draw releases them, also when a face group or
+// a material raises.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +28,13 @@
 #include "mesh/BaseMeshObject.h"
 #include "mesh/FaceGroups.h"
 #include "mesh/VectorLists.h"
+#include "platform/GLHandlePtr.h"
 
 namespace vx {
 
 class TMeshObjectList;
-// Buffer objects of the 3D platform.
-class TGLVBOArrayBufferHandle;
+class TGLMaterialLibrary;
+struct TRenderContextInfo;
 
 // Bits of a mesh object's DrawOptions.
 enum TMeshObjectDrawOption : uint32_t {
@@ -35,6 +43,16 @@ enum TMeshObjectDrawOption : uint32_t {
 
 // Whether new mesh objects use buffer objects when the context allows.
 inline constexpr bool DefaultUseBufferObjects = true;
+
+// Bits of a mesh object's ValidBuffers: the lists uploaded to buffer objects.
+enum TMeshObjectBuffer : uint32_t {
+  VertexBufferBit = 1,
+  NormalBufferBit = 2,
+  ColorBufferBit = 4,
+  TexCoordBufferBit = 8,
+  LightmapBufferBit = 16,
+  ExtraTexCoordBuffersBit = 32,
+};
 
 // The cached bounds of a mesh object's vertices and the vertex-list revision
 // they were computed for.
@@ -117,7 +135,56 @@ public:
   // Inside the bounds, borders included.
   virtual bool ContainsPoint(const TAffineVector& point) const;
 
+  // The face groups look their material names up in library (null: none).
+  void PrepareMaterialCache(const TGLMaterialLibrary* library) { faceGroups_.PrepareMaterialCache(library); }
   void DropMaterialCache() noexcept { faceGroups_.DropMaterialCache(); }
+  // Every buffer object is marked for a new upload; then every face group's
+  // InvalidateRenderData.
+  virtual void InvalidateRenderData();
+
+  // ---- drawing (MeshObjectDraw.cpp)
+
+  // In face-group mode with a material library in rci: the textures of the
+  // groups' resolved materials are uploaded. Runs before a display list
+  // that draws the object is compiled: an upload cannot be compiled.
+  virtual void PrepareMaterials(TRenderContextInfo& rci);
+  // Draws the object by its mode: triangles and strips in immediate mode,
+  // face groups one by one or batched by material (GroupFacesByMaterial).
+  virtual void Draw(TRenderContextInfo& rci);
+
+  // Declares the lists as client arrays, from client memory or buffer
+  // objects. A list is declared only when it holds at least as many items
+  // as there are vertices. When the arrays are declared already and force
+  // is false, only the texture-coordinate array is re-pointed when the
+  // coordinator's units changed.
+  void DeclareArrays(TRenderContextInfo& rci, bool force);
+  // Undoes the declaration: lightmap texturing off, arrays unlocked,
+  // disabled and their buffers unbound. Nothing when nothing is declared.
+  void ReleaseArrays(TRenderContextInfo& rci);
+  // Creates the buffer objects of the non-empty lists and uploads what
+  // changed since the last upload (the lightmap coordinates every time).
+  void UploadBuffers();
+  uint32_t ValidBuffers() const noexcept { return validBuffers_; }
+  // A new mask marks every existing buffer for a new upload.
+  void SetValidBuffers(uint32_t mask) noexcept;
+  // 2D texturing on texture unit 1, which carries the lightmaps.
+  void EnableLightmapTexturing(TRenderContextInfo& rci);
+  void DisableLightmapTexturing(TRenderContextInfo& rci);
+
+  bool ArraysDeclared() const noexcept { return arraysDeclared_; }
+  bool LightmapTexturingOn() const noexcept { return lightmapTexturingOn_; }
+  // The lightmap index last attached by a face group in this declaration.
+  int32_t CurrentLightmapIndex() const noexcept { return currentLightmapIndex_; }
+  void SetCurrentLightmapIndex(int32_t index) noexcept { currentLightmapIndex_ = index; }
+  int32_t TexCoordUnitMask() const noexcept { return texCoordUnitMask_; }
+  // The buffer objects; null until an upload needed them.
+  TGLVBOArrayBufferHandle* VertexBuffer() const noexcept { return vertexBuffer_.get(); }
+  TGLVBOArrayBufferHandle* NormalBuffer() const noexcept { return normalBuffer_.get(); }
+  TGLVBOArrayBufferHandle* ColorBuffer() const noexcept { return colorBuffer_.get(); }
+  TGLVBOArrayBufferHandle* TexCoordBuffer() const noexcept { return texCoordBuffer_.get(); }
+  TGLVBOArrayBufferHandle* LightmapBuffer() const noexcept { return lightmapBuffer_.get(); }
+  // The buffer of extra list index, or null.
+  TGLVBOArrayBufferHandle* ExtraTexCoordBuffer(int32_t index) const noexcept;
 
   // The list lengths that the face groups' indices must respect.
   TFaceGroupIndexLimits IndexLimits() const noexcept;
@@ -130,9 +197,33 @@ protected:
   void AttachTo(TMeshObjectList* owner);
 
 private:
+  // What a declaration switched on, so that the release undoes exactly that.
+  enum TDeclaredArray : uint32_t {
+    VertexArray = 1,
+    NormalArray = 2,
+    ColorArray = 4,
+    TexCoordArray = 8,
+    LightmapArray = 16,
+  };
+  struct TDrawState;
+
   void ReadOptions(TVirtualReader& reader);
   void ReadLightmapTexPoints(TVirtualReader& reader);
   void CopyExtraTexCoordsFrom(const TMeshObject& source);
+
+  // Whether list (count items) is declared as a client array.
+  bool FeedsArray(int32_t count) const noexcept { return count != 0 && count >= Vertices().Count(); }
+  void DeclareAllArrays(TRenderContextInfo& rci);
+  void DeclareMaterialArrays(TDrawState& draw);
+  void DeclareUnitArrays(TDrawState& draw);
+  void RepointTexCoords(TRenderContextInfo& rci);
+  // ReleaseArrays for the way out of a draw that raised.
+  void ReleaseArraysAfterError(TRenderContextInfo& rci) noexcept;
+  void SetColorMaterial(TRenderContextInfo& rci);
+  void DrawImmediate(TRenderContextInfo& rci, bool hasColors);
+  void DrawFaceGroupsByMaterial(TRenderContextInfo& rci);
+  void DrawFaceGroupRuns(TRenderContextInfo& rci);
+  void DrawFaceGroups(TRenderContextInfo& rci);
 
   TMeshObjectList* owner_ = nullptr;
   TAffineVectorList texCoords_;
@@ -149,16 +240,21 @@ private:
   // Drawing state, kept between the declarations of one draw.
   bool arraysDeclared_ = false;
   bool lightmapTexturingOn_ = false;
+  bool arraysLocked_ = false;
   int32_t currentLightmapIndex_ = 0;
   int32_t texCoordUnitMask_ = 0;
-  // Buffer objects; the drawing creates them and they belong to the object.
-  // Entry 0 of texCoordBuffers_ holds TexCoords, entry i extra list i.
-  TGLVBOArrayBufferHandle* vertexBuffer_ = nullptr;
-  TGLVBOArrayBufferHandle* normalBuffer_ = nullptr;
-  TGLVBOArrayBufferHandle* colorBuffer_ = nullptr;
-  std::vector<TGLVBOArrayBufferHandle*> texCoordBuffers_;
-  TGLVBOArrayBufferHandle* lightmapBuffer_ = nullptr;
+  uint32_t declaredArrays_ = 0;      // TDeclaredArray bits
+  uint32_t texCoordUnits_ = 0;    // units whose TexCoords array is on
+  uint32_t extraArrayUnits_ = 0;  // units of the declared extra lists
   uint32_t validBuffers_ = 0;
+  // Buffer objects; the drawing creates them and they belong to the object.
+  // Declared after the lists: freed before them.
+  TGLHandlePtr<TGLVBOArrayBufferHandle> vertexBuffer_;
+  TGLHandlePtr<TGLVBOArrayBufferHandle> normalBuffer_;
+  TGLHandlePtr<TGLVBOArrayBufferHandle> colorBuffer_;
+  TGLHandlePtr<TGLVBOArrayBufferHandle> texCoordBuffer_;
+  std::vector<TGLHandlePtr<TGLVBOArrayBufferHandle>> extraTexCoordBuffers_;  // entry i: extra list i
+  TGLHandlePtr<TGLVBOArrayBufferHandle> lightmapBuffer_;
 
   // Bounds cache, keyed on the vertex list's revision.
   mutable TAffineVector boundsMin_;

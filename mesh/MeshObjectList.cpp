@@ -35,6 +35,16 @@ std::unique_ptr<TMeshObject> TMeshObjectList::CopyOfItem(const TMeshObject& item
   return copy;
 }
 
+void TMeshObjectList::InvalidateRenderData() {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->InvalidateRenderData();
+}
+
+void TMeshObjectList::PrepareMaterialCache(const TGLMaterialLibrary* library) {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) ItemAt(i)->PrepareMaterialCache(library);
+}
+
 void TMeshObjectList::DropMaterialCache() noexcept {
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i)

@@ -13,6 +13,8 @@ namespace vx {
 
 // The mesh scene object of the 3D platform that owns a mesh's list.
 class TGLBaseMesh;
+class TGLMaterialLibrary;
+struct TRenderContextInfo;
 
 class TMeshObjectList : public TOwningObjectList<TMeshObject, TMeshObjectList> {
   VX_CLASS(TMeshObjectList)
@@ -33,7 +35,17 @@ public:
   // belongs to copying as well.
   static std::unique_ptr<TMeshObject> CopyOfItem(const TMeshObject& item);
 
-  // Every item, visible or not.
+  // Drawing (MeshObjectDraw.cpp). The visible items, in list order:
+  // PrepareMaterials before a display list of the mesh is compiled (or the
+  // mesh draws without one), Draw as the mesh's whole geometry.
+  virtual void PrepareVisible(TRenderContextInfo& rci);
+  virtual void DrawVisible(TRenderContextInfo& rci);
+  // Every item, visible or not, forgets the data it uploaded for drawing.
+  virtual void InvalidateRenderData();
+
+  // Every item, visible or not: its face groups look their material names
+  // up in library, or forget what they found.
+  void PrepareMaterialCache(const TGLMaterialLibrary* library);
   void DropMaterialCache() noexcept;
   // Bounds of all items, visible or not; (1e30, 1e30, 1e30) and
   // (-1e30, -1e30, -1e30) when no item has a vertex.

@@ -13,7 +13,6 @@ namespace vx::pending {
     return record;                                                                  \
   }
 
-VX_PENDING_CLASS(TGLFreeForm, TGLBaseMesh::StaticClass())
 VX_PENDING_CLASS(TGLActor, TGLBaseMesh::StaticClass())
 // A component of the platform's animated-actor family.
 VX_PENDING_CLASS(TGLAnimationControler, TPersistent::StaticClass())

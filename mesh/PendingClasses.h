@@ -1,6 +1,5 @@
-// PLACEHOLDERS — name-only class records for the skeleton, morphing, actor
-// and free-form classes that mesh archives may name but that are not built
-// yet. Each record has its real name and ancestry, no factory, and may not
+// PLACEHOLDERS — name-only class records for the skeleton, morphing and
+// actor classes that mesh archives may name but that are not built yet. Each record has its real name and ancestry, no factory, and may not
 // be created from an archive, so an archive naming one of them is refused.
 //
 // When one of these classes is built: give it VX_CLASS / VX_DEFINE_CLASS,
@@ -12,7 +11,6 @@
 
 namespace vx::pending {
 
-const TClass& TGLFreeFormClass() noexcept;
 const TClass& TGLActorClass() noexcept;
 const TClass& TGLAnimationControlerClass() noexcept;
 const TClass& TSkeletonClass() noexcept;

@@ -120,7 +120,7 @@ void RegisterMeshFormat(std::string_view extension, std::string_view description
 void InitializeVectorFileObjects() {
   RegisterMeshFormat("glsm", "Scene Mesh", VectorFileClassOf<TGLGLSMVectorFile>());
   ClassRegistryAddArray({
-      &pending::TGLFreeFormClass(),
+      &TGLFreeForm::StaticClass(),
       &pending::TGLActorClass(),
       &pending::TSkeletonClass(),
       &pending::TSkeletonFrameClass(),

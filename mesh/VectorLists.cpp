@@ -1,5 +1,6 @@
 #include "mesh/VectorLists.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -219,6 +220,15 @@ int32_t FindInt(int32_t value, const int32_t* values, int32_t n) noexcept {
   for (int32_t i = 0; i < n; ++i)
     if (values[i] == value) return i;
   return -1;
+}
+
+uint32_t LargestIndex(const TIntegerList& indices) noexcept {
+  // One pass without branches.
+  const int32_t* idx = indices.List();
+  const int32_t count = indices.Count();
+  uint32_t largest = 0;
+  for (int32_t i = 0; i < count; ++i) largest = std::max(largest, uint32_t(idx[i]));
+  return largest;
 }
 
 int32_t TIntegerList::IndexOf(int32_t value) const noexcept { return FindInt(value, List(), Count()); }

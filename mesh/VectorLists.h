@@ -146,6 +146,14 @@ public:
 // The smallest i < n with values[i] == value, else -1.
 int32_t FindInt(int32_t value, const int32_t* values, int32_t n) noexcept;
 
+// The largest entry taken as unsigned, so that a negative index counts as
+// too large; 0 for an empty list.
+uint32_t LargestIndex(const TIntegerList& indices) noexcept;
+// Whether every entry lies in 0 .. count - 1 (true for an empty list).
+inline bool IndicesWithin(const TIntegerList& indices, int32_t count) noexcept {
+  return indices.Count() == 0 || LargestIndex(indices) < uint32_t(count);
+}
+
 class TSingleList : public TBaseList {
   VX_CLASS(TSingleList)
 public:

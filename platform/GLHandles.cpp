@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/GLHandlePtr.h"
 #include "platform/PlatformLog.h"
 
 namespace vx {
@@ -74,5 +75,8 @@ void TGLBufferObjectHandle::BindAndUpload(const void* data, GLsizeiptr byteCount
   gl.glBindBuffer(target_, Handle());
   gl.glBufferData(target_, byteCount, data, usage);
 }
+
+void TGLHandleDeleter::operator()(TGLVBOArrayBufferHandle* handle) const noexcept { delete handle; }
+void TGLHandleDeleter::operator()(TGLVBOElementArrayHandle* handle) const noexcept { delete handle; }
 
 }  // namespace vx

@@ -1,10 +1,14 @@
 #include "platform/GLMaterial.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "platform/GLScene.h"
 #include "platform/GLStateCache.h"
 
 namespace vx {
+
+VX_DEFINE_CLASS(TGLMaterialLibrary, TObject)
 
 namespace {
 
@@ -120,6 +124,24 @@ TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name) const noexcep
     if (item->Name() == name) return item.get();
   }
   return nullptr;
+}
+
+TGLMaterialLibrary::~TGLMaterialLibrary() {
+  // An object told of the removal may drop its own registration meanwhile.
+  while (!freeNotifies_.empty()) {
+    TGLBaseSceneObject* object = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    object->Notification(this, TOperation::Remove);
+  }
+}
+
+void TGLMaterialLibrary::FreeNotification(TGLBaseSceneObject* object) {
+  if (object && std::find(freeNotifies_.begin(), freeNotifies_.end(), object) == freeNotifies_.end())
+    freeNotifies_.push_back(object);
+}
+
+void TGLMaterialLibrary::RemoveFreeNotification(TGLBaseSceneObject* object) noexcept {
+  std::erase(freeNotifies_, object);
 }
 
 void TGLMaterialLibrary::EnsureTexturesUploaded() {

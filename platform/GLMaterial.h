@@ -22,8 +22,11 @@
 #include "platform/GLHandles.h"
 #include "platform/RenderContextInfo.h"
 #include "platform/VectorTypes.h"
+#include "rtl/Classes.h"
 
 namespace vx {
+
+class TGLBaseSceneObject;
 
 // An RGBA image, 4 bytes per pixel, rows from the bottom up (OpenGL's order).
 struct TGLImage {
@@ -175,8 +178,20 @@ private:
   std::vector<std::unique_ptr<TGLLibMaterial>> items_;
 };
 
-class TGLMaterialLibrary {
+// A library component. Objects that refer to it register for its removal
+// notice (FreeNotification); when the library is destroyed each of them is
+// told, once, through Notification (library, TOperation::Remove).
+class TGLMaterialLibrary : public TObject {
+  VX_CLASS(TGLMaterialLibrary)
 public:
+  TGLMaterialLibrary() = default;
+  ~TGLMaterialLibrary() override;
+
+  // Registers an object for the removal notice; a second registration of
+  // the same object changes nothing.
+  void FreeNotification(TGLBaseSceneObject* object);
+  void RemoveFreeNotification(TGLBaseSceneObject* object) noexcept;
+
   TGLLibMaterials& Materials() noexcept { return materials_; }
   const TGLLibMaterials& Materials() const noexcept { return materials_; }
   TGLLibMaterial* FindByName(std::string_view name) const noexcept { return materials_.FindByName(name); }
@@ -188,6 +203,7 @@ public:
 
 private:
   TGLLibMaterials materials_;
+  std::vector<TGLBaseSceneObject*> freeNotifies_;
 };
 
 }  // namespace vx

@@ -167,13 +167,14 @@ TEST_P(ModelFile, EveryPartIsClosedAndEveryTriangleFacesOutward) {
   }
 }
 
-TEST_P(ModelFile, IsAboutTwoToThreeUnitsAcrossAroundTheOrigin) {
+TEST_P(ModelFile, IsTwoToThreeBuilderUnitsAcrossAroundTheOriginAtTheFileScale) {
   TAffineVector min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
   mesh.MeshObjects().GetBounds(min, max);
-  const double across = std::max({max.x - min.x, max.y - min.y, max.z - min.z});
+  const double across = std::max({max.x - min.x, max.y - min.y, max.z - min.z}) / kModelFileScale;
   EXPECT_GE(across, 2.0);
   EXPECT_LE(across, 3.0);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_LT(std::abs(min[axis] + max[axis]) / 2, 0.5) << "axis " << axis;
+  for (int axis = 0; axis < 3; ++axis)
+    EXPECT_LT(std::abs(min[axis] + max[axis]) / 2 / kModelFileScale, 0.5) << "axis " << axis;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelFile, ::testing::ValuesIn(kModels),

@@ -24,7 +24,7 @@ vx::FaceGroupMode ToFaceGroupMode(GroupMode mode) {
 // The surface's vertices in the order of `sequence`, one entry per index.
 void AddVertexSequence(vx::TMeshObject& object, const Surface& s, const std::vector<uint32_t>& sequence) {
   for (uint32_t i : sequence) {
-    object.Vertices().Add(ToFloats(s.positions[i]));
+    object.Vertices().Add(ToFloats(s.positions[i] * kModelFileScale));
     object.Normals().Add(ToFloats(s.normals[i]));
     object.TexCoords().Add(ToFloats(s.texCoords[i]));
   }

@@ -48,7 +48,14 @@ std::vector<uint32_t> Offset(std::vector<uint32_t> indices, uint32_t base);
 std::vector<MeshObjectSpec> TeapotModel();
 std::vector<MeshObjectSpec> RobotModel();
 
-// Fills the list (emptied first) with one mesh object per spec.
+// The builders shape each model about 2.7 units across; the files hold it
+// this many times larger (about 100 units), the size at which the viewer's
+// camera, 50 units away with its wide-angle focal length of 100 pixels,
+// shows the model at about a fifth of the view's height.
+inline constexpr double kModelFileScale = 37;
+
+// Fills the list (emptied first) with one mesh object per spec, its
+// positions scaled by kModelFileScale.
 void BuildMeshObjects(const std::vector<MeshObjectSpec>& model, vx::TMeshObjectList& list);
 
 }  // namespace vxtools

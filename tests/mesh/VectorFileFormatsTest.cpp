@@ -307,7 +307,7 @@ TEST(GlsmFormat, TopLevelItemsMustBeMeshObjects) {
 
 // Drop a name here when its class is built.
 TEST(GlsmFormat, ClassesNotBuiltYetAreRefused) {
-  for (const char* name : {"TSkeletonMeshObject", "TMorphableMeshObject", "TGLFreeForm", "TSkeleton"}) {
+  for (const char* name : {"TSkeletonMeshObject", "TMorphableMeshObject", "TSkeleton"}) {
     std::string bytes = Bytes({0x02, 0x00, 0x01, 0x06, int(std::string(name).size())}) + name + Bytes({0x00});
     TGLBaseMesh mesh;
     EXPECT_THROW(LoadThroughRegistry(mesh, bytes), Exception) << name;

@@ -8,6 +8,7 @@
 #include "platform/GLEffects.h"
 #include "platform/GLRenderGuards.h"
 #include "platform/GLScene.h"
+#include "tests/platform/SceneTestSupport.h"
 #include "tests/support/GLRecorder.h"
 
 namespace vx {
@@ -44,20 +45,6 @@ private:
 };
 using TProbePreEffect = TProbeEffect<TGLObjectPreEffect>;
 using TProbePostEffect = TProbeEffect<TGLObjectPostEffect>;
-
-// Asks for one more pass, once per application.
-class TTwoPassShader : public TGLShader {
-public:
-  void Apply(TRenderContextInfo&, TGLMaterial&) override { secondPassDone_ = false; }
-  bool UnApply(TRenderContextInfo&, TGLMaterial&) override {
-    if (secondPassDone_) return false;
-    secondPassDone_ = true;
-    return true;
-  }
-
-private:
-  bool secondPassDone_ = false;
-};
 
 class SceneRender : public ::testing::Test {
 protected:
@@ -147,7 +134,7 @@ TEST_F(SceneRender, DrawingDirectlyNeverCompilesAList) {
 }
 
 TEST_F(SceneRender, AMaterialPassAskedForReplaysTheListWithoutRebuildingIt) {
-  TTwoPassShader shader;
+  vxtest::TTwoPassShader shader;
   object->Material().SetShader(&shader);
   object->Render(rci);
   EXPECT_EQ(Count("glNewList"), 1);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/GLMaterial.h"
 #include "platform/VectorTypes.h"
 
 namespace vxtest {
@@ -25,5 +26,19 @@ inline ::testing::AssertionResult MatrixNear(const vx::TMatrix& actual, const vx
     if (auto row = VectorNear(actual[r], expected[r], tolerance); !row) return row << " in row " << r;
   return ::testing::AssertionSuccess();
 }
+
+// A material shader that asks for one more pass, once per application.
+class TTwoPassShader : public vx::TGLShader {
+public:
+  void Apply(vx::TRenderContextInfo&, vx::TGLMaterial&) override { secondPassDone_ = false; }
+  bool UnApply(vx::TRenderContextInfo&, vx::TGLMaterial&) override {
+    if (secondPassDone_) return false;
+    secondPassDone_ = true;
+    return true;
+  }
+
+private:
+  bool secondPassDone_ = false;
+};
 
 }  // namespace vxtest
