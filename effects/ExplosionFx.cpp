@@ -93,18 +93,23 @@ void TGLBExplosionFX::CaptureTriangles() {
     return;
   }
   TMeshObjectList& meshObjects = static_cast<TGLBaseMesh*>(owner)->MeshObjects();
+  // The face count covers only faces that every per-face list holds: it is
+  // set once they are all filled, so a capture cut short by an error leaves
+  // nothing for the step to read past.
+  faceCount_ = 0;
   triangleVertices_ = meshObjects.ExtractTriangles();
-  faceCount_ = triangleVertices_->Count() / 3;
+  const int32_t faces = triangleVertices_->Count() / 3;
   // The per-face lists describe this capture's faces only, also when the
   // effect still held faces of an earlier one.
   for (TAffineVectorList* list : {&faceSpins_, &faceDirections_, &faceCentres_}) {
     list->ResetCount();
-    list->SetCapacity(faceCount_);
+    list->SetCapacity(faces);
   }
   faceTurns_.clear();
-  faceTurns_.reserve(size_t(faceCount_));
+  faceTurns_.reserve(size_t(faces));
   const TAffineVector* corners = triangleVertices_->List();
-  for (int32_t i = 0; i < faceCount_; ++i) AddFace(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
+  for (int32_t i = 0; i < faces; ++i) AddFace(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
+  faceCount_ = faces;
   meshObjects.Clear();
   owner->NotifyStructureChange();
 }
