@@ -222,7 +222,11 @@ void BM_BareLoop(benchmark::State& state) {
 
 // ---------------------------------------------------- (b) whole frames
 
-void SetUpView(vxtest::TOffscreenGL& offscreen) {
+// Makes the offscreen context current with a lit orthographic view of the
+// grid; returns the render-context record for its frames.
+TRenderContextInfo StartOffscreenFrames() {
+  vxtest::TOffscreenGL& offscreen = Offscreen();
+  offscreen.MakeCurrent();
   TGLEntryPoints& gl = offscreen.GL();
   gl.glViewport(0, 0, Offscreen().Width(), Offscreen().Height());
   gl.glMatrixMode(GL_PROJECTION);
@@ -239,14 +243,12 @@ void SetUpView(vxtest::TOffscreenGL& offscreen) {
   gl.glClearColor(0, 0, 0, 1);
   // Both sides drawn, as the effect draws them.
   offscreen.StateCache().DisableCap(GL_CULL_FACE);
+  return RciFor(offscreen.Context());
 }
 
 void BM_FrameOfTheEffect(benchmark::State& state) {
-  vxtest::TOffscreenGL& offscreen = Offscreen();
-  offscreen.MakeCurrent();
-  TGLEntryPoints& gl = offscreen.GL();
-  SetUpView(offscreen);
-  TRenderContextInfo rci = RciFor(offscreen.Context());
+  TRenderContextInfo rci = StartOffscreenFrames();
+  TGLEntryPoints& gl = Offscreen().GL();
   ExplodedGrid grid(rci);
   for (auto _ : state) {
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -257,11 +259,8 @@ void BM_FrameOfTheEffect(benchmark::State& state) {
 }
 
 void BM_FrameOfBareStepAndOneDrawArrays(benchmark::State& state) {
-  vxtest::TOffscreenGL& offscreen = Offscreen();
-  offscreen.MakeCurrent();
-  TGLEntryPoints& gl = offscreen.GL();
-  SetUpView(offscreen);
-  TRenderContextInfo rci = RciFor(offscreen.Context());
+  TRenderContextInfo rci = StartOffscreenFrames();
+  TGLEntryPoints& gl = Offscreen().GL();
   PlainFaces faces(*ExplodedGrid(rci).fx);
   gl.glEnableClientState(GL_VERTEX_ARRAY);
   gl.glEnableClientState(GL_NORMAL_ARRAY);

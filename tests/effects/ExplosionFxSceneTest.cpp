@@ -8,12 +8,10 @@
 
 #include "effects/ExplosionFx.h"
 #include "mesh/BaseMesh.h"
-#include "platform/GLObjects.h"
-#include "platform/GLSceneBuffer.h"
 #include "rtl/Random.h"
 #include "tests/mesh/MeshFixtures.h"
+#include "tests/mesh/MeshPicture.h"
 #include "tests/support/GLRecorder.h"
-#include "tests/support/OffscreenGL.h"
 
 namespace vx {
 namespace {
@@ -53,38 +51,17 @@ TEST(ExplosionInAScene, TheCaptureFrameDrawsTheFacesBeforeTheEmptiedMeshDrawsNot
 // the mesh draws it, but drawn by the effect, which turns culling off while
 // it draws. Its flight direction (against the right-hand normal) faces the
 // camera and its light, so it is drawn lit.
-class ExplosionPicture : public ::testing::Test {
+class ExplosionPicture : public vxtest::MeshPictureTest {
 protected:
-  ExplosionPicture() : offscreen(32, 32) {
+  ExplosionPicture() {
     RandomRestart();
-    camera = scene.Objects().AddNewChild<TGLCamera>();
-    camera->Position().SetCoordinates(0, 0, 10);
-    camera->SetFocalLength(32);
-    camera->AddNewChild<TGLLightSource>()->Position().SetCoordinates(0, 0, 1000);
-    mesh = scene.Objects().AddNewChild<TGLFreeForm>();
-    mesh->Material().FrontProperties().Ambient = {0, 0, 0, 1};
-    mesh->Material().FrontProperties().Diffuse = {1, 1, 1, 1};
     AddTriangles(*mesh, {{-3, -3, 0}, {0, 3, 0}, {3, -3, 0}});
     fx = new TGLBExplosionFX(&mesh->Effects());
-    camera->SetTargetObject(mesh);
-    buffer.SetCamera(camera);
-    buffer.SetBackgroundColor({0, 0, 0, 1});
     buffer.SetFaceCulling(true);
   }
   ~ExplosionPicture() override { RandomRestart(); }
 
-  uint8_t CentreRed() {
-    buffer.Render(scene, offscreen.Width(), offscreen.Height());
-    offscreen.GL().glFinish();
-    return offscreen.Pixel(16, 15).r;
-  }
-
-  vxtest::TOffscreenGL offscreen;
-  TGLScene scene;
-  TGLCamera* camera;
-  TGLFreeForm* mesh;
   TGLBExplosionFX* fx;
-  TGLSceneBuffer buffer;
 };
 
 TEST_F(ExplosionPicture, TheEffectDrawsBothSidesOfItsFacesLitAlongTheirFlightDirection) {

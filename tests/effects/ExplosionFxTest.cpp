@@ -223,32 +223,47 @@ TEST_F(ExplosionFx, ARandomDirectionPointsAgainstTheRightHandNormalTurnedByLessT
   EXPECT_LT(d.z, -std::cos(std::numbers::pi / 4));
 }
 
-TEST_F(ExplosionFx, ACommonDirectionDrawsOnlyTheSpins) {
-  AddKnownMesh();
+TEST_F(ExplosionFx, SetDirectionNormalisesTheGivenObjectToo) {
   TGLCoordinates3 given(nullptr, {0, 0, 2, 1}, TGLCoordinatesStyle::Point);
   fx->SetDirection(given);
-  EXPECT_EQ(given.AsVector(), (TVector{0, 0, 1, 0})) << "the caller's object is normalised too";
+  EXPECT_EQ(given.AsVector(), (TVector{0, 0, 1, 0}));
   EXPECT_EQ(fx->Direction().AsVector(), (TVector{0, 0, 1, 0}));
-
-  fx->CaptureTriangles();
-  ReferenceRandom random;
-  const TAffineVector up{0, 0, 1};
-  std::vector<ExpectedFace> expected;
-  for (const Face& f : kFaces) expected.push_back(CaptureOf(f, random, &up));
-  ExpectFacesCaptured(*fx, expected);
-  EXPECT_EQ(RandomUInt32(), random.Next());
 }
 
-TEST_F(ExplosionFx, ANullDirectionSetAsAWholeVectorGetsW1AndLeavesEveryFaceWithoutADirection) {
-  AddKnownMesh();
-  fx->Direction().SetAsVector({0, 0, 0, 0});
-  EXPECT_EQ(fx->Direction().AsVector(), (TVector{0, 0, 0, 1}));
-  fx->CaptureTriangles();
-  ReferenceRandom random;
-  const TAffineVector none{0, 0, 0};
-  std::vector<ExpectedFace> expected;
-  for (const Face& f : kFaces) expected.push_back(CaptureOf(f, random, &none));
-  ExpectFacesCaptured(*fx, expected);
+// Any Direction but (0, 0, 0, 0) is every face's direction, and the capture
+// draws only the three spins per face. Set as a whole vector, a null
+// direction gets w 1 (a point) and so leaves every face without one.
+TEST_F(ExplosionFx, ACommonDirectionDrawsOnlyTheSpins) {
+  struct Case {
+    const char* name;
+    TVector set;
+    bool throughSetDirection;
+    TAffineVector common;
+  };
+  for (const Case& c : {Case{"SetDirection (0, 0, 2)", {0, 0, 2, 1}, true, {0, 0, 1}},
+                        Case{"Direction().SetAsVector (0, 0, 0, 0)", {0, 0, 0, 0}, false, {0, 0, 0}},
+                        Case{"Direction().SetW (2)", {0, 0, 0, 2}, false, {0, 0, 0}}}) {
+    SCOPED_TRACE(c.name);
+    RandomRestart();
+    delete fx;
+    fx = new TGLBExplosionFX(&mesh.Effects());
+    AddKnownMesh();
+    if (c.throughSetDirection) {
+      TGLCoordinates3 given(nullptr, c.set, TGLCoordinatesStyle::Point);
+      fx->SetDirection(given);
+    } else if (c.set.w == 0) {
+      fx->Direction().SetAsVector(c.set);
+      EXPECT_EQ(fx->Direction().W(), 1.0f);
+    } else {
+      fx->Direction().SetW(c.set.w);
+    }
+    fx->CaptureTriangles();
+    ReferenceRandom random;
+    std::vector<ExpectedFace> expected;
+    for (const Face& f : kFaces) expected.push_back(CaptureOf(f, random, &c.common));
+    ExpectFacesCaptured(*fx, expected);
+    EXPECT_EQ(RandomUInt32(), random.Next());
+  }
 }
 
 TEST_F(ExplosionFx, ADegenerateFaceHasANullDirectionAndTurnsInPlace) {
