@@ -18,6 +18,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Random.h"
 #include "tests/mesh/MeshFixtures.h"
+#include "tests/platform/StoredCollections.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/GLRecorder.h"
 
@@ -510,45 +511,32 @@ const std::string kStoredViewerEffects =
     vxtest::Bytes({0x04, 0x58, 0x43, 0x4F, 0x4C, 0x02, 0x01, 0x02, 0x01, 0x06, 0x0F}) + "TGLBExplosionFX" +
     vxtest::Bytes({0x02, 0x00, 0x06, 0x00, 0x02, 0x00, 0x02, 0x00});
 
-std::string Stored(const TXCollection& effects) {
-  TMemoryStream stream;
-  TValueWriter writer(stream);
-  effects.WriteToFiler(writer);
-  return stream.DataString();
-}
-
-void Load(TXCollection& effects, const std::string& bytes) {
-  TMemoryStream stream(bytes);
-  TValueReader reader(stream);
-  effects.ReadFromFiler(reader);
-}
-
 TEST_F(ExplosionFx, TheStoredCollectionHoldsTheClassNameAndTheBasePartsOnly) {
   fx->SetSpeed(1.5f);
   fx->SetMaxSteps(7);
   fx->Direction().SetZ(1);
   ASSERT_EQ(kStoredViewerEffects.size(), 34u);
-  EXPECT_EQ(vxtest::Hex(Stored(mesh.Effects())), vxtest::Hex(kStoredViewerEffects));
+  EXPECT_EQ(vxtest::Hex(vxtest::StoreCollection(mesh.Effects())), vxtest::Hex(kStoredViewerEffects));
 }
 
 TEST_F(ExplosionFx, AStoredCollectionRecreatesTheEffectWithItsDefaults) {
   TObservedMesh other;
-  Load(other.Effects(), kStoredViewerEffects);
+  vxtest::LoadCollection(other.Effects(), kStoredViewerEffects);
   TGLBExplosionFX& loaded = ExplosionEffectAt(other.Effects(), 0);
   EXPECT_EQ(loaded.OwnerSceneObject(), &other);
   EXPECT_EQ(loaded.Speed(), 0.0f);
   EXPECT_EQ(loaded.MaxSteps(), 0);
   EXPECT_EQ(loaded.Direction().AsVector(), (TVector{0, 0, 0, 0}));
   EXPECT_FALSE(loaded.Exploding());
-  EXPECT_EQ(Stored(other.Effects()), kStoredViewerEffects);
+  EXPECT_EQ(vxtest::StoreCollection(other.Effects()), kStoredViewerEffects);
 }
 
 TEST_F(ExplosionFx, WithoutTheUnitStartUpTheStoredEffectIsNotFound) {
   FinalizeEffectsUnits();
   TGLSceneObject other;
-  EXPECT_THROW(Load(other.Effects(), kStoredViewerEffects), EClassNotFound);
+  EXPECT_THROW(vxtest::LoadCollection(other.Effects(), kStoredViewerEffects), EClassNotFound);
   InitializeEffectsUnits();
-  Load(other.Effects(), kStoredViewerEffects);
+  vxtest::LoadCollection(other.Effects(), kStoredViewerEffects);
   EXPECT_EQ(other.Effects().Count(), 1);
 }
 
