@@ -57,8 +57,8 @@ using namespace vx;
 
 namespace {
 
-// 708 x 708 grid points, two faces per cell: 1,000,000 + faces.
-constexpr int kSide = 708;
+// 709 x 709 grid points, two faces per cell: 1,002,528 faces.
+constexpr int kSide = 709;
 constexpr float kSpeed = 0.001f;
 
 // ------------------------------------------------------------ the null table
@@ -155,7 +155,8 @@ struct ListBlock {
 
 std::vector<ListBlock> Blocks(const TGLBExplosionFX& fx) {
   std::vector<ListBlock> blocks;
-  for (const TAffineVectorList* list : {&fx.TriangleVertices(), &fx.FaceSpins(), &fx.FaceDirections(), &fx.FaceCentres()})
+  for (const TAffineVectorList* list :
+       {&fx.TriangleVertices(), &fx.FaceSpins(), &fx.FaceDirections(), &fx.FaceCentres()})
     blocks.push_back({list->Data(), list->Capacity()});
   return blocks;
 }
