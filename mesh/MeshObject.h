@@ -154,7 +154,8 @@ public:
 
   // Declares the lists as client arrays, from client memory or buffer
   // objects. A list is declared only when it holds at least as many items
-  // as there are vertices. When the arrays are declared already and force
+  // as there are vertices; extra list i feeds texture unit i, for the units
+  // the state cache carries. When the arrays are declared already and force
   // is false, only the texture-coordinate array is re-pointed when the
   // coordinator's units changed.
   void DeclareArrays(TRenderContextInfo& rci, bool force);
@@ -197,13 +198,15 @@ protected:
   void AttachTo(TMeshObjectList* owner);
 
 private:
-  // What a declaration switched on, so that the release undoes exactly that.
+  // What a declaration switched on, so that the release undoes exactly that
+  // (the arrays are locked only after the vertex array was declared).
   enum TDeclaredArray : uint32_t {
     VertexArray = 1,
     NormalArray = 2,
     ColorArray = 4,
     TexCoordArray = 8,
     LightmapArray = 16,
+    ExtraArrays = 32,  // the units in extraArrayUnits_
   };
   struct TDrawState;
 

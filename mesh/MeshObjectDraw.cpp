@@ -71,6 +71,13 @@ bool UploadList(TGLHandlePtr<TGLVBOArrayBufferHandle>& buffer, const TBaseList& 
   return true;
 }
 
+// 2D texturing on the lightmap unit; unit 0 is active again afterwards.
+void SwitchLightmapTexturing(TGLStateCache& cache, bool on) {
+  cache.SetActiveTextureUnit(kLightmapUnit);
+  cache.SetTextureTargetEnabled(GL_TEXTURE_2D, on);
+  cache.SetActiveTextureUnit(0);
+}
+
 template <class Visit>
 void ForEachUnit(uint32_t units, Visit&& visit) {
   for (int unit = 0; unit < kTextureUnits; ++unit)
@@ -79,15 +86,11 @@ void ForEachUnit(uint32_t units, Visit&& visit) {
 
 }  // namespace
 
-// What one draw works with, fetched once.
+// What a declaration or release works with, fetched once.
 struct TMeshObject::TDrawState {
-  explicit TDrawState(TRenderContextInfo& context)
-      : rci(context),
-        gl(CurrentGLEntryPoints()),
-        cache(*context.StateCache),
-        coordinator(CurrentMultitextureCoordinator()) {}
+  explicit TDrawState(TRenderContextInfo& rci)
+      : gl(CurrentGLEntryPoints()), cache(*rci.StateCache), coordinator(CurrentMultitextureCoordinator()) {}
 
-  TRenderContextInfo& rci;
   TGLEntryPoints& gl;
   TGLStateCache& cache;
   TGLMultitextureCoordinator& coordinator;
@@ -329,9 +332,10 @@ void TMeshObject::DeclareUnitArrays(TDrawState& draw) {
   for (int32_t i = 0; i < lists; ++i) {
     const TVectorList& list = *extraTexCoords_[size_t(i)];
     if (!FeedsArray(list.Count())) continue;
-    BindWhenUsed(extraTexCoordBuffers_[size_t(i)].get(), buffers);
+    if (buffers) extraTexCoordBuffers_[size_t(i)]->Bind();
     draw.cache.SetClientActiveTextureUnit(i);
     gl.glTexCoordPointer(4, GL_FLOAT, kVectorStride, ArrayData(list, buffers));
+    declaredArrays_ |= ExtraArrays;
     extraArrayUnits_ |= 1u << i;
     gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   }
@@ -357,7 +361,7 @@ void TMeshObject::RepointTexCoords(TRenderContextInfo& rci) {
 }
 
 void TMeshObject::ReleaseArrays(TRenderContextInfo& rci) {
-  if (!arraysDeclared_ && declaredArrays_ == 0 && extraArrayUnits_ == 0 && !arraysLocked_) return;
+  if (!arraysDeclared_ && declaredArrays_ == 0) return;
   // What to undo, taken first: whatever raises below, the object no longer
   // counts anything as declared.
   const uint32_t declared = declaredArrays_;
@@ -384,7 +388,7 @@ void TMeshObject::ReleaseArrays(TRenderContextInfo& rci) {
     });
     draw.cache.SetClientActiveTextureUnit(0);
   }
-  if ((declared & LightmapArray) || extraUnits) {
+  if (declared & (LightmapArray | ExtraArrays)) {
     if (declared & LightmapArray) {
       draw.cache.SetClientActiveTextureUnit(kLightmapUnit);
       gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -454,19 +458,13 @@ void TMeshObject::InvalidateRenderData() {
 
 void TMeshObject::EnableLightmapTexturing(TRenderContextInfo& rci) {
   if (!CurrentGLEntryPoints().ARB_multitexture || rci.MaterialsOff || lightmapTexturingOn_) return;
-  TGLStateCache& cache = *rci.StateCache;
-  cache.SetActiveTextureUnit(kLightmapUnit);
-  cache.SetTextureTargetEnabled(GL_TEXTURE_2D, true);
-  cache.SetActiveTextureUnit(0);
+  SwitchLightmapTexturing(*rci.StateCache, true);
   lightmapTexturingOn_ = true;
 }
 
 void TMeshObject::DisableLightmapTexturing(TRenderContextInfo& rci) {
   if (!CurrentGLEntryPoints().ARB_multitexture || !lightmapTexturingOn_) return;
-  TGLStateCache& cache = *rci.StateCache;
-  cache.SetActiveTextureUnit(kLightmapUnit);
-  cache.SetTextureTargetEnabled(GL_TEXTURE_2D, false);
-  cache.SetActiveTextureUnit(0);
+  SwitchLightmapTexturing(*rci.StateCache, false);
   lightmapTexturingOn_ = false;
 }
 
