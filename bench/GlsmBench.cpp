@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "bench/HeapCounter.h"
+#include "bench/RatioReporter.h"
 #include "mesh/BaseMesh.h"
 #include "mesh/FaceGroups.h"
 #include "mesh/MeshObject.h"
@@ -166,32 +166,6 @@ BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_CopyFrom)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_MemcpyPayload)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Keeps every run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark.
-    for (const Run& run : runs) {
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        median[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration)
-        single[name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // The time of a benchmark (any unit, the same for all of them); 0 when it did not run.
-  double TimeOf(const std::string& benchmark) const {
-    for (const auto* times : {&median, &single})
-      for (const auto& [name, time] : *times)
-        if (name == benchmark || name.starts_with(benchmark + "/")) return time;
-    return 0;
-  }
-
-private:
-  std::map<std::string, double> median, single;
-};
-
 // Peak heap bytes above what was in use before, while `work` runs.
 template <class Work>
 int64_t PeakHeapOf(Work&& work) {
@@ -201,11 +175,8 @@ int64_t PeakHeapOf(Work&& work) {
   return vxbench::HeapPeak() - before;
 }
 
-void PrintSummary(const RatioReporter& reporter) {
-  const auto ratio = [&](const char* a, const char* b) {
-    const double y = reporter.TimeOf(b);
-    return y > 0 ? reporter.TimeOf(a) / y : 0.0;
-  };
+void PrintSummary(const vxbench::RatioReporter& reporter) {
+  const auto ratio = [&](const char* a, const char* b) { return reporter.Ratio(a, b); };
   const double payload = double(fixture->payload);
   const int64_t loadPeak = PeakHeapOf([] {
     TGLBaseMesh mesh;
@@ -230,7 +201,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   InitializeMeshUnits();
   fixture = new Fixture;
-  RatioReporter reporter;
+  vxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
   delete fixture;

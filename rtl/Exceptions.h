@@ -29,6 +29,11 @@ class EListError : public Exception {
   using Exception::Exception;
 };
 
+// An object taken as a class that it is not a kind of.
+class EInvalidCast : public Exception {
+  using Exception::Exception;
+};
+
 // Streams and the archive machinery.
 class EStreamError : public Exception {
   using Exception::Exception;

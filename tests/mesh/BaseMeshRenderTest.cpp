@@ -14,6 +14,7 @@
 #include "platform/GLObjects.h"
 #include "platform/GLSceneBuffer.h"
 #include "tests/mesh/MeshFixtures.h"
+#include "tests/mesh/MeshPicture.h"
 #include "tests/platform/SceneTestSupport.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/OffscreenGL.h"
@@ -281,33 +282,9 @@ TEST_F(MeshRender, AnEmptiedMeshStillRunsItsPreEffectsAndDrawsNothingFromTheFirs
 
 // ================================================================ what is drawn
 
-class MeshPicture : public ::testing::Test {
+class MeshPicture : public vxtest::MeshPictureTest {
 protected:
-  MeshPicture() : offscreen(32, 32) {
-    camera = scene.Objects().AddNewChild<TGLCamera>();
-    camera->Position().SetCoordinates(0, 0, 10);
-    camera->SetFocalLength(32);
-    camera->AddNewChild<TGLLightSource>()->Position().SetCoordinates(0, 0, 1000);
-    mesh = scene.Objects().AddNewChild<TGLFreeForm>();
-    mesh->Material().FrontProperties().Ambient = {0, 0, 0, 1};
-    mesh->Material().FrontProperties().Diffuse = {1, 1, 1, 1};
-    AddTriangles(*mesh, {{-3, -3, 0}, {3, -3, 0}, {0, 3, 0}});
-    camera->SetTargetObject(mesh);
-    buffer.SetCamera(camera);
-    buffer.SetBackgroundColor({0, 0, 0, 1});
-  }
-
-  uint8_t CentreRed() {
-    buffer.Render(scene, offscreen.Width(), offscreen.Height());
-    offscreen.GL().glFinish();
-    return offscreen.Pixel(16, 15).r;
-  }
-
-  vxtest::TOffscreenGL offscreen;
-  TGLScene scene;
-  TGLCamera* camera;
-  TGLFreeForm* mesh;
-  TGLSceneBuffer buffer;
+  MeshPicture() { AddTriangles(*mesh, {{-3, -3, 0}, {3, -3, 0}, {0, 3, 0}}); }
 };
 
 TEST_F(MeshPicture, AChangedMeshIsDrawnOnlyAfterItsStructureChange) {

@@ -6,6 +6,7 @@
 #include "platform/GLObjects.h"
 #include "platform/GLScene.h"
 #include "rtl/Exceptions.h"
+#include "tests/platform/StoredCollections.h"
 #include "tests/support/Bytes.h"
 
 namespace vx {
@@ -35,25 +36,14 @@ namespace {
 
 using vxtest::Bytes;
 using vxtest::Hex;
+using vxtest::LoadCollection;
+using vxtest::StoreCollection;
 
 // The stored collection of one effect of the class `name` with an empty
 // item name.
 std::string StoredSingleEffect(const std::string& name) {
   return Bytes({0x04, 'X', 'C', 'O', 'L', 0x02, 0x01, 0x02, 0x01, 0x06, int(name.size())}) + name +
          Bytes({0x02, 0x00, 0x06, 0x00, 0x02, 0x00, 0x02, 0x00});
-}
-
-std::string Store(const TXCollection& collection) {
-  TMemoryStream stream;
-  TValueWriter writer(stream);
-  collection.WriteToFiler(writer);
-  return stream.DataString();
-}
-
-void Load(TXCollection& collection, const std::string& bytes) {
-  TMemoryStream stream(bytes);
-  TValueReader reader(stream);
-  collection.ReadFromFiler(reader);
 }
 
 class Effects : public ::testing::Test {
@@ -82,36 +72,36 @@ TEST_F(Effects, TheHelperMatchesTheStoredCollectionOfTheViewer) {
 
 TEST_F(Effects, ACollectionOfOneEffectIsStoredByteForByte) {
   new TTestPreEffect(&owner.Effects());
-  EXPECT_EQ(Hex(Store(owner.Effects())), Hex(StoredSingleEffect("TTestPreEffect")));
+  EXPECT_EQ(Hex(StoreCollection(owner.Effects())), Hex(StoredSingleEffect("TTestPreEffect")));
 }
 
 TEST_F(Effects, StoredBytesReadBackAndStoreAgainUnchanged) {
-  Load(owner.Effects(), StoredSingleEffect("TTestPreEffect"));
+  LoadCollection(owner.Effects(), StoredSingleEffect("TTestPreEffect"));
   ASSERT_EQ(owner.Effects().Count(), 1);
   TGLObjectEffect* effect = owner.Effects().Effect(0);
   EXPECT_EQ(&effect->ClassType(), &TTestPreEffect::StaticClass());
   EXPECT_EQ(effect->Name(), "");
   EXPECT_EQ(effect->OwnerSceneObject(), &owner);
-  EXPECT_EQ(Store(owner.Effects()), StoredSingleEffect("TTestPreEffect"));
+  EXPECT_EQ(StoreCollection(owner.Effects()), StoredSingleEffect("TTestPreEffect"));
 }
 
 TEST_F(Effects, NamesAndOrderSurviveARoundTrip) {
   (new TTestPostEffect(&owner.Effects()))->SetName("after");
   (new TTestPreEffect(&owner.Effects()))->SetName(std::string(300, 'n'));  // a long text
-  const std::string stored = Store(owner.Effects());
+  const std::string stored = StoreCollection(owner.Effects());
   TGLSceneObject other;
-  Load(other.Effects(), stored);
+  LoadCollection(other.Effects(), stored);
   ASSERT_EQ(other.Effects().Count(), 2);
   EXPECT_EQ(other.Effects().Item(0)->ClassName(), "TTestPostEffect");
   EXPECT_EQ(other.Effects().Item(0)->Name(), "after");
   EXPECT_EQ(other.Effects().Item(1)->Name(), std::string(300, 'n'));
-  EXPECT_EQ(Store(other.Effects()), stored);
+  EXPECT_EQ(StoreCollection(other.Effects()), stored);
 }
 
 TEST_F(Effects, ReadingReplacesTheItemsHeld) {
   new TTestPostEffect(&owner.Effects());
   new TTestPostEffect(&owner.Effects());
-  Load(owner.Effects(), StoredSingleEffect("TTestPreEffect"));
+  LoadCollection(owner.Effects(), StoredSingleEffect("TTestPreEffect"));
   EXPECT_EQ(owner.Effects().Count(), 1);
 }
 
@@ -141,7 +131,7 @@ TEST_F(Effects, BadStoredCollectionsAreRefused) {
   };
   for (const BadCase& c : cases) {
     TGLSceneObject target;
-    EXPECT_THROW(Load(target.Effects(), c.bytes), EFilerError) << c.what;
+    EXPECT_THROW(LoadCollection(target.Effects(), c.bytes), EFilerError) << c.what;
     EXPECT_EQ(target.Effects().Count(), 0) << c.what << ": no half-read item is kept";
   }
 }
@@ -150,7 +140,7 @@ TEST_F(Effects, EveryTruncationEndsInAReadError) {
   const std::string full = StoredSingleEffect("TTestPreEffect");
   for (size_t length = 0; length < full.size(); ++length) {
     TGLSceneObject target;
-    EXPECT_THROW(Load(target.Effects(), full.substr(0, length)), EReadError) << "cut at " << length;
+    EXPECT_THROW(LoadCollection(target.Effects(), full.substr(0, length)), EReadError) << "cut at " << length;
   }
 }
 

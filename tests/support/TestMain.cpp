@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "effects/EffectsUnits.h"
 #include "mesh/MeshUnits.h"
 
 namespace {
 class UnitEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { vx::InitializeMeshUnits(); }
-  void TearDown() override { vx::FinalizeMeshUnits(); }
+  void SetUp() override {
+    vx::InitializeMeshUnits();
+    vx::InitializeEffectsUnits();
+  }
+  void TearDown() override {
+    vx::FinalizeEffectsUnits();
+    vx::FinalizeMeshUnits();
+  }
 };
 }  // namespace
 
