@@ -44,7 +44,7 @@ namespace vx {
 
 class TGLScene;
 class TGLObjectEffects;
-class TGLSilhouette;
+struct TGLSilhouette;
 struct TGLSilhouetteParameters;
 
 // Component notices; a removal has the value 1.
