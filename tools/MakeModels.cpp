@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   vx::InitializeMeshUnits();
   int status = 0;
-  const std::pair<const char*, std::vector<vxtools::MeshObjectSpec> (*)()> models[] = {
+  const std::pair<const char*, std::vector<vxtools::MeshObjectPlan> (*)()> models[] = {
       {"teapot.glsm", vxtools::TeapotModel},
       {"rb.glsm", vxtools::RobotModel},
   };

@@ -35,7 +35,7 @@ std::string FileBytes(const std::string& fileName) {
   return bytes;
 }
 
-void WriteModelFile(const std::vector<MeshObjectSpec>& model, const std::string& fileName) {
+void WriteModelFile(const std::vector<MeshObjectPlan>& model, const std::string& fileName) {
   vx::TGLBaseMesh built;
   BuildMeshObjects(model, built.MeshObjects());
   WriteMeshFile(built, fileName);

@@ -24,6 +24,6 @@ std::string FileBytes(const std::string& fileName);
 // Builds the model, writes it and checks the file: it reads back through the
 // registry to its last byte, yields triangles, and writing what was read
 // gives the same bytes. Raises std::runtime_error when a check fails.
-void WriteModelFile(const std::vector<MeshObjectSpec>& model, const std::string& fileName);
+void WriteModelFile(const std::vector<MeshObjectPlan>& model, const std::string& fileName);
 
 }  // namespace vxtools

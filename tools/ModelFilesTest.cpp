@@ -27,7 +27,7 @@ namespace {
 struct ModelCase {
   const char* name;
   const char* fileName;
-  std::vector<MeshObjectSpec> (*build)();
+  std::vector<MeshObjectPlan> (*build)();
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.fileName; }

@@ -1,4 +1,4 @@
-// Converting model specs into mesh objects.
+// Converting model plans into mesh objects.
 #include <cmath>
 
 #include "mesh/FaceGroups.h"
@@ -50,40 +50,40 @@ void AddVertexSequence(vx::TMeshObject& object, const Surface& s, const std::vec
   }
 }
 
-void AddFaceGroup(vx::TMeshObject& object, const Surface& s, const FaceGroupSpec& spec) {
+void AddFaceGroup(vx::TMeshObject& object, const Surface& s, const FaceGroupPlan& plan) {
   vx::TFGVertexIndexList* group = nullptr;
-  switch (spec.kind) {
+  switch (plan.kind) {
     case GroupKind::VertexIndex:
       group = new vx::TFGVertexIndexList(&object.FaceGroups());
-      for (uint32_t i : spec.indices) group->AddIndex(int32_t(i));
+      for (uint32_t i : plan.indices) group->AddIndex(int32_t(i));
       break;
     case GroupKind::VertexNormalTexIndex: {
       auto* kind = new vx::TFGVertexNormalTexIndexList(&object.FaceGroups());
-      for (uint32_t i : spec.indices) kind->AddIndices(int32_t(i), int32_t(i), int32_t(i));
+      for (uint32_t i : plan.indices) kind->AddIndices(int32_t(i), int32_t(i), int32_t(i));
       group = kind;
       break;
     }
     case GroupKind::IndexTexCoord: {
       auto* kind = new vx::TFGIndexTexCoordList(&object.FaceGroups());
-      for (uint32_t i : spec.indices)
+      for (uint32_t i : plan.indices)
         kind->AddIndexWithTexCoord(int32_t(i), float(s.texCoords[i].s), float(s.texCoords[i].t));
       group = kind;
       break;
     }
   }
-  group->SetMode(ToFaceGroupMode(spec.mode));
-  group->SetMaterialName(spec.material);
+  group->SetMode(ToFaceGroupMode(plan.mode));
+  group->SetMaterialName(plan.material);
 }
 
 }  // namespace
 
-void BuildMeshObjects(const std::vector<MeshObjectSpec>& model, vx::TMeshObjectList& list) {
+void BuildMeshObjects(const std::vector<MeshObjectPlan>& model, vx::TMeshObjectList& list) {
   list.Clear();
-  for (const MeshObjectSpec& spec : model) {
+  for (const MeshObjectPlan& plan : model) {
     auto* object = new vx::TMeshObject(&list);
-    object->SetName(spec.name);
-    const Surface& s = spec.surface;
-    switch (spec.mode) {
+    object->SetName(plan.name);
+    const Surface& s = plan.surface;
+    switch (plan.mode) {
       case ObjectMode::Triangles:
         object->SetMode(vx::MeshObjectMode::Triangles);
         AddVertexSequence(*object, s, s.triangles);
@@ -97,7 +97,7 @@ void BuildMeshObjects(const std::vector<MeshObjectSpec>& model, vx::TMeshObjectL
         std::vector<uint32_t> all(s.positions.size());
         for (size_t i = 0; i < all.size(); ++i) all[i] = uint32_t(i);
         AddVertexSequence(*object, s, all);
-        for (const FaceGroupSpec& group : spec.groups) AddFaceGroup(*object, s, group);
+        for (const FaceGroupPlan& group : plan.groups) AddFaceGroup(*object, s, group);
         break;
       }
     }

@@ -1,4 +1,4 @@
-// Model specs and their conversion into mesh object lists.
+// Model plans and their conversion into mesh object lists.
 #include "tools/Models.h"
 
 #include <stdexcept>
@@ -10,17 +10,17 @@ std::vector<uint32_t> Offset(std::vector<uint32_t> indices, uint32_t base) {
   return indices;
 }
 
-uint32_t MeshObjectSpec::AddVertices(const Surface& part) {
+uint32_t MeshObjectPlan::AddVertices(const Surface& part) {
   const auto base = uint32_t(surface.VertexCount());
   surface.Append(part);
   return base;
 }
 
-void MeshObjectSpec::AddGroup(GroupKind kind, GroupMode mode, std::string material, std::vector<uint32_t> indices) {
+void MeshObjectPlan::AddGroup(GroupKind kind, GroupMode mode, std::string material, std::vector<uint32_t> indices) {
   groups.push_back({kind, mode, std::move(material), std::move(indices)});
 }
 
-void MeshObjectSpec::AddGroup(const Surface& part, GroupKind kind, GroupMode mode, std::string material) {
+void MeshObjectPlan::AddGroup(const Surface& part, GroupKind kind, GroupMode mode, std::string material) {
   if (mode != GroupMode::Triangles && mode != GroupMode::TriangleStrip)
     throw std::logic_error("A part's faces make triangles or a strip; list fans and quads yourself");
   const uint32_t base = AddVertices(part);

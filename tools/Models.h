@@ -17,7 +17,7 @@ enum class ObjectMode { Triangles, TriangleStrip, FaceGroups };
 enum class GroupKind { VertexIndex, VertexNormalTexIndex, IndexTexCoord };
 enum class GroupMode { Triangles, TriangleStrip, TriangleFan, Quads };
 
-struct FaceGroupSpec {
+struct FaceGroupPlan {
   GroupKind kind = GroupKind::VertexIndex;
   GroupMode mode = GroupMode::Triangles;
   std::string material;
@@ -27,11 +27,11 @@ struct FaceGroupSpec {
 // One mesh object. Triangles and TriangleStrip objects store the surface's
 // triangles as a plain vertex sequence; FaceGroups objects store the
 // surface's vertices once and index them from their groups.
-struct MeshObjectSpec {
+struct MeshObjectPlan {
   std::string name;
   ObjectMode mode = ObjectMode::Triangles;
   Surface surface;
-  std::vector<FaceGroupSpec> groups;
+  std::vector<FaceGroupPlan> groups;
 
   // Appends a part's vertices; returns the index of its first vertex.
   uint32_t AddVertices(const Surface& part);
@@ -45,8 +45,8 @@ struct MeshObjectSpec {
 // The indices moved by `base`.
 std::vector<uint32_t> Offset(std::vector<uint32_t> indices, uint32_t base);
 
-std::vector<MeshObjectSpec> TeapotModel();
-std::vector<MeshObjectSpec> RobotModel();
+std::vector<MeshObjectPlan> TeapotModel();
+std::vector<MeshObjectPlan> RobotModel();
 
 // The builders shape each model about 2.7 units across; the files hold it
 // this many times larger (about 190 units), the size at which the viewer's
@@ -61,8 +61,8 @@ inline constexpr double kModelFileScale = 70;
 // seen a little from above. Positions and normals both go through it.
 Vec3 ToViewerFrame(Vec3 v);
 
-// Fills the list (emptied first) with one mesh object per spec, its
+// Fills the list (emptied first) with one mesh object per plan, its
 // positions scaled by kModelFileScale and turned by ToViewerFrame.
-void BuildMeshObjects(const std::vector<MeshObjectSpec>& model, vx::TMeshObjectList& list);
+void BuildMeshObjects(const std::vector<MeshObjectPlan>& model, vx::TMeshObjectList& list);
 
 }  // namespace vxtools

@@ -36,11 +36,11 @@ std::vector<uint32_t> ConeBaseFan(int slices) {
   return fan;
 }
 
-MeshObjectSpec Arm(const char* name, double side) {
+MeshObjectPlan Arm(const char* name, double side) {
   const Vec3 shoulder{0.55 * side, 0.62, 0};
   const double swing = 0.15 * side;  // the hand hangs slightly outward
   const Placement hanging = Placement::RotatedZ(swing, shoulder);
-  MeshObjectSpec arm{name, ObjectMode::FaceGroups, {}, {}};
+  MeshObjectPlan arm{name, ObjectMode::FaceGroups, {}, {}};
   arm.AddGroup(Sphere(shoulder, 0.13, kSlices, 12), GroupKind::VertexNormalTexIndex, GroupMode::Triangles, "Joint");
   arm.AddGroup(Placed(Cylinder({0, -0.78, 0}, 0.08, 0.78, kSlices), hanging), GroupKind::VertexIndex,
                GroupMode::TriangleStrip, "Metal");
@@ -49,8 +49,8 @@ MeshObjectSpec Arm(const char* name, double side) {
   return arm;
 }
 
-MeshObjectSpec Leg(const char* name, double side) {
-  MeshObjectSpec leg{name, ObjectMode::FaceGroups, {}, {}};
+MeshObjectPlan Leg(const char* name, double side) {
+  MeshObjectPlan leg{name, ObjectMode::FaceGroups, {}, {}};
   leg.AddGroup(Cylinder({0.24 * side, -1.16, 0}, 0.11, 0.90, kSlices), GroupKind::VertexIndex, GroupMode::Triangles,
                "Metal");
   const Surface foot = Box({0.24 * side, -1.24, 0.07}, {0.14, 0.08, 0.23});
@@ -58,8 +58,8 @@ MeshObjectSpec Leg(const char* name, double side) {
   return leg;
 }
 
-MeshObjectSpec Head() {
-  MeshObjectSpec head{"Head", ObjectMode::FaceGroups, {}, {}};
+MeshObjectPlan Head() {
+  MeshObjectPlan head{"Head", ObjectMode::FaceGroups, {}, {}};
   const Surface skull = Box({0, 1.04, 0}, {0.26, 0.20, 0.22});
   head.AddGroup(GroupKind::VertexIndex, GroupMode::Quads, "Metal", Offset(BoxQuads(skull), head.AddVertices(skull)));
   head.AddGroup(Sphere({-0.10, 1.08, 0.21}, 0.06, 16, 10), GroupKind::VertexNormalTexIndex, GroupMode::Triangles,
@@ -76,8 +76,8 @@ MeshObjectSpec Head() {
 
 }  // namespace
 
-std::vector<MeshObjectSpec> RobotModel() {
-  std::vector<MeshObjectSpec> robot;
+std::vector<MeshObjectPlan> RobotModel() {
+  std::vector<MeshObjectPlan> robot;
   robot.push_back({"Torso", ObjectMode::Triangles, Box({0, 0.30, 0}, {0.45, 0.42, 0.26}), {}});
   robot.push_back({"Pelvis", ObjectMode::Triangles, Box({0, -0.22, 0}, {0.36, 0.12, 0.20}), {}});
   robot.push_back({"Neck", ObjectMode::TriangleStrip, Cylinder({0, 0.70, 0}, 0.09, 0.16, 16), {}});

@@ -76,8 +76,8 @@ Surface Handle() {
 
 }  // namespace
 
-std::vector<MeshObjectSpec> TeapotModel() {
-  MeshObjectSpec teapot{"Teapot", ObjectMode::FaceGroups, {}, {}};
+std::vector<MeshObjectPlan> TeapotModel() {
+  MeshObjectPlan teapot{"Teapot", ObjectMode::FaceGroups, {}, {}};
   teapot.AddGroup(Placed(Body(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Body");
   teapot.AddGroup(Placed(Lid(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Lid");
   teapot.AddGroup(Placed(Knob(), kCentring), GroupKind::VertexIndex, GroupMode::Triangles, "Knob");
