@@ -23,7 +23,7 @@
 #include "mesh/VectorFileFormats.h"
 #include "platform/GLCoordinates.h"
 #include "platform/GLIntersection.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "platform/GLSilhouette.h"
 
 namespace vx {

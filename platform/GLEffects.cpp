@@ -1,6 +1,6 @@
 #include "platform/GLEffects.h"
 
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 
 namespace vx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "platform/GLStateCache.h"
 
 namespace vx {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/GLEntryPoints.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 
 namespace vx {
 

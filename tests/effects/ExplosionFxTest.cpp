@@ -13,7 +13,7 @@
 #include "effects/EffectsUnits.h"
 #include "mesh/BaseMesh.h"
 #include "mesh/MeshObjectList.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "platform/VectorGeometry.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Random.h"

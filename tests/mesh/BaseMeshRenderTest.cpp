@@ -12,7 +12,7 @@
 #include "platform/GLEffects.h"
 #include "platform/GLMultitexture.h"
 #include "platform/GLObjects.h"
-#include "platform/GLSceneBuffer.h"
+#include "platform/SceneBuffer.h"
 #include "tests/mesh/MeshFixtures.h"
 #include "tests/mesh/MeshPicture.h"
 #include "tests/platform/SceneTestSupport.h"

@@ -11,7 +11,7 @@
 
 #include "mesh/BaseMesh.h"
 #include "platform/GLObjects.h"
-#include "platform/GLSceneBuffer.h"
+#include "platform/SceneBuffer.h"
 #include "tests/support/OffscreenGL.h"
 
 namespace vxtest {

@@ -4,7 +4,7 @@
 
 #include "platform/GLEffects.h"
 #include "platform/GLObjects.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "rtl/Exceptions.h"
 #include "tests/platform/StoredCollections.h"
 #include "tests/support/Bytes.h"

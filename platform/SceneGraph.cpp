@@ -1,4 +1,4 @@
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "platform/GLSceneBuffer.h"
+#include "platform/SceneBuffer.h"
 
 #include <functional>
 
 #include "platform/GLContext.h"
 #include "platform/GLObjects.h"
 #include "platform/GLRenderGuards.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 
 namespace vx {
 

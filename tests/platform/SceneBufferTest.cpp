@@ -3,8 +3,8 @@
 
 #include "platform/GLContext.h"
 #include "platform/GLObjects.h"
-#include "platform/GLScene.h"
-#include "platform/GLSceneBuffer.h"
+#include "platform/SceneGraph.h"
+#include "platform/SceneBuffer.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/OffscreenGL.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/GLObjects.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "platform/VectorGeometry.h"
 #include "tests/platform/SceneTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/GLObjects.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "platform/VectorGeometry.h"
 #include "tests/platform/SceneTestSupport.h"
 

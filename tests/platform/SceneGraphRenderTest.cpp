@@ -7,7 +7,7 @@
 #include "platform/GLContext.h"
 #include "platform/GLEffects.h"
 #include "platform/GLRenderGuards.h"
-#include "platform/GLScene.h"
+#include "platform/SceneGraph.h"
 #include "tests/platform/SceneTestSupport.h"
 #include "tests/support/GLRecorder.h"
 
