@@ -109,6 +109,7 @@
   X(glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat), "ffff", "")                   \
   X(glClear, void, (GLbitfield), "k", "")                                                   \
   X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*), "iiiieep", "") \
+  X(glReadBuffer, void, (GLenum), "e", "")                                                  \
   X(glFinish, void, (), "", "")                                                             \
   /* queries */                                                                             \
   X(glGetError, GLenum, (), "", "r")                                                        \

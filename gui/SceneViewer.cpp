@@ -1,0 +1,178 @@
+#include "gui/SceneViewer.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Gl_Window.H>
+#include <FL/x.H>
+#include <GL/glx.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "gui/Application.h"
+#include "platform/GLContext.h"
+#include "platform/GLObjects.h"
+
+namespace vx {
+
+VX_DEFINE_CLASS(TGLSceneViewer, TControl)
+
+class TViewerWindow : public Fl_Gl_Window {
+public:
+  explicit TViewerWindow(TGLSceneViewer& viewer) : Fl_Gl_Window(0, 0, 1, 1), viewer_(viewer) {
+    end();
+    mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+  }
+  void draw() override { viewer_.RenderFrame(); }
+  int handle(int event) override {
+    const int handled = viewer_.HandleEvent(event);
+    return handled ? handled : Fl_Gl_Window::handle(event);
+  }
+  void hide() override {
+    if (context()) {
+      make_current();
+      viewer_.DropContext();
+    }
+    Fl_Gl_Window::hide();
+  }
+
+private:
+  TGLSceneViewer& viewer_;
+};
+
+namespace {
+
+TGLProc GetProc(const char* name) {
+  return reinterpret_cast<TGLProc>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+bool HasExtension(const char* extensions, std::string_view name) {
+  if (!extensions) return false;
+  const std::string_view all(extensions);
+  for (size_t at = all.find(name); at != std::string_view::npos; at = all.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || all[at - 1] == ' ') && (end == all.size() || all[end] == ' ')) return true;
+  }
+  return false;
+}
+
+// Frames follow the display: one swap per refresh where the driver lets us
+// ask for it.
+void RequestSwapInterval(Fl_Window& window) {
+  const char* extensions = glXQueryExtensionsString(fl_display, fl_screen);
+  if (HasExtension(extensions, "GLX_EXT_swap_control")) {
+    using SwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
+    if (auto set = reinterpret_cast<SwapIntervalEXT>(GetProc("glXSwapIntervalEXT")))
+      set(fl_display, fl_xid(&window), 1);
+  } else if (HasExtension(extensions, "GLX_MESA_swap_control")) {
+    using SwapIntervalMESA = int (*)(unsigned);
+    if (auto set = reinterpret_cast<SwapIntervalMESA>(GetProc("glXSwapIntervalMESA"))) set(1);
+  }
+}
+
+}  // namespace
+
+TShiftState CurrentShiftState() noexcept {
+  const int state = Fl::event_state();
+  uint32_t bits = 0;
+  if (state & FL_SHIFT) bits |= uint32_t(TShiftFlag::ssShift);
+  if (state & FL_ALT) bits |= uint32_t(TShiftFlag::ssAlt);
+  if (state & FL_CTRL) bits |= uint32_t(TShiftFlag::ssCtrl);
+  if (state & FL_META) bits |= uint32_t(TShiftFlag::ssMeta);
+  if (state & FL_BUTTON1) bits |= uint32_t(TShiftFlag::ssLeft);
+  if (state & FL_BUTTON2) bits |= uint32_t(TShiftFlag::ssMiddle);
+  if (state & FL_BUTTON3) bits |= uint32_t(TShiftFlag::ssRight);
+  return TShiftState::FromBits(bits);
+}
+
+TGLSceneViewer::TGLSceneViewer(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {
+  Fl_Group::current(nullptr);
+  window_ = new TViewerWindow(*this);
+  AttachWidget(window_);
+}
+
+TGLSceneViewer::~TGLSceneViewer() = default;
+
+void TGLSceneViewer::Invalidate() { window_->redraw(); }
+
+void TGLSceneViewer::DropContext() noexcept { context_.reset(); }
+
+void TGLSceneViewer::RenderFrame() {
+  if (!window_->context_valid()) DropContext();  // the native context is new
+  if (!context_) {
+    context_ = std::make_unique<TGLContext>(TGLGetProcAddress(GetProc));
+    RequestSwapInterval(*window_);
+  }
+  context_->Activate();
+  try {
+    TGLScene* scene = Camera() ? Camera()->Scene() : nullptr;
+    if (scene) {
+      buffer_.Render(*scene, window_->w(), window_->h());
+    } else {
+      const TVector& background = buffer_.BackgroundColor();
+      TGLEntryPoints& gl = context_->EntryPoints();
+      gl.glViewport(0, 0, window_->w(), window_->h());
+      gl.glClearColor(background.x, background.y, background.z, background.w);
+      gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    ++framesRendered_;
+    lastFrameFailed_ = false;
+    if (OnAfterRender) OnAfterRender(*this);
+  } catch (...) {
+    // A frame that fails every time is shown once, not sixty times a second.
+    if (!lastFrameFailed_) {
+      lastFrameFailed_ = true;
+      Application().HandleException(std::current_exception());
+    }
+  }
+}
+
+std::vector<uint8_t> TGLSceneViewer::ReadFramePixels() const {
+  const int width = window_->w(), height = window_->h();
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+  if (!context_ || !context_->IsCurrent()) return pixels;
+  TGLEntryPoints& gl = context_->EntryPoints();
+  gl.glFinish();
+  gl.glReadBuffer(GL_BACK);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+int TGLSceneViewer::HandleEvent(int event) {
+  const int x = Fl::event_x(), y = Fl::event_y();
+  switch (event) {
+    case FL_ENTER:
+    case FL_LEAVE:
+    case FL_RELEASE:
+      return 1;
+    case FL_PUSH: {
+      const int flButton = Fl::event_button();
+      const TMouseButton button = flButton == FL_RIGHT_MOUSE    ? TMouseButton::mbRight
+                                  : flButton == FL_MIDDLE_MOUSE ? TMouseButton::mbMiddle
+                                                                : TMouseButton::mbLeft;
+      uint32_t shift = CurrentShiftState().Bits();
+      if (Fl::event_clicks()) shift |= uint32_t(TShiftFlag::ssDouble);
+      if (OnMouseDown)
+        Application().Dispatch([&] { OnMouseDown(this, button, TShiftState::FromBits(shift), x, y); });
+      return 1;
+    }
+    case FL_DRAG:
+    case FL_MOVE:
+      if (OnMouseMove) Application().Dispatch([&] { OnMouseMove(this, CurrentShiftState(), x, y); });
+      return 1;
+    case FL_MOUSEWHEEL: {
+      // FLTK counts a notch towards the user as +1.
+      const int notches = Fl::event_dy();
+      if (notches == 0) return 0;
+      bool handled = false;
+      if (OnMouseWheel)
+        Application().Dispatch(
+            [&] { OnMouseWheel(this, CurrentShiftState(), -120 * notches, TPoint{Fl::event_x_root(), Fl::event_y_root()}, handled); });
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace vx
