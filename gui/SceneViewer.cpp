@@ -28,10 +28,10 @@ public:
     return handled ? handled : Fl_Gl_Window::handle(event);
   }
   void hide() override {
-    if (context()) {
-      make_current();
-      viewer_.DropContext();
-    }
+    // The GL names die with the native context; only a window that is
+    // still shown can be made current to delete them first.
+    if (context() && shown()) make_current();
+    viewer_.DropContext();
     Fl_Gl_Window::hide();
   }
 
