@@ -23,7 +23,9 @@ xdotool mousemove --window "$window" 140 $((HEIGHT - 97 + 20)) click 1
 sleep 1
 kill -0 "$pid" || { echo "the viewer ended after the click"; exit 1; }
 [ -f "$start/vexplo.log" ] || { echo "no log file in the folder current at start"; exit 1; }
-xdotool windowclose "$window" 2>/dev/null || kill "$pid"
+# Escape closes an FLTK window, as a user closes it.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
+xdotool key --window "$window" Escape
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "the viewer did not close"; exit 1; fi
 wait "$pid" || { echo "the viewer exited with an error"; exit 1; }
