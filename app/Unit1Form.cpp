@@ -4,6 +4,12 @@
 
 #include "app/WebPages.h"
 
+// g++ 12 at -O2 takes the strings copied out of these aggregate tables for
+// uninitialised (a known false report); every member has an initialiser.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 extern const unsigned char kForm1LogoPng[];
 extern const unsigned long kForm1LogoPngSize;
 extern const unsigned char kForm1TextureJpeg[];

@@ -107,7 +107,7 @@ enum class TFontStyle : uint8_t { Regular, Bold };
 // A font as stored: a face name, a height in pixels, a style and a colour
 // (0xBBGGRR). An empty name keeps the form's font.
 struct TFont {
-  std::string Name;
+  std::string Name{};
   int Height = 0;
   TFontStyle Style = TFontStyle::Regular;
   uint32_t Color = 0;
