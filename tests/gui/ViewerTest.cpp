@@ -161,6 +161,27 @@ TEST(Viewer, PressingStartAgainStartsAFreshExplosionFromTheIntactModel) {
       << "new random spins";
 }
 
+TEST(Viewer, SeveralRepaintRequestsBeforeADrawMakeOneFrameAndOneStep) {
+  ViewerHarness viewer;
+  TForm1& form = viewer.Form();
+  form.GLCadencer1->SetEnabled(false);  // only our requests draw now
+  viewer.Click(*form.Button1);
+  viewer.NextFrame();  // the capture and the first step
+  viewer.Pump(0.2);
+  const std::vector<TAffineVector> before = Items(Effect().TriangleVertices());
+  const uint64_t frames = form.viewer->FramesRendered();
+  for (int i = 0; i < 3; ++i) form.viewer->Invalidate();
+  viewer.WaitFrames(1);
+  viewer.Pump(0.2);
+  EXPECT_EQ(form.viewer->FramesRendered(), frames + 1);
+  // One step of the first face from where it was: its centre moved by its
+  // direction times the speed, once.
+  const std::vector<TAffineVector> after = Items(Effect().TriangleVertices());
+  const TAffineVector direction = Effect().FaceDirections().List()[0];
+  const float movedX = (after[0].x + after[1].x + after[2].x) / 3 - (before[0].x + before[1].x + before[2].x) / 3;
+  EXPECT_NEAR(movedX, direction.x * Effect().Speed(), 1e-3);
+}
+
 TEST(Viewer, TheModelChoiceLoadsTheRobotAndTheTeapotAgain) {
   ViewerHarness viewer;
   TForm1& form = viewer.Form();
