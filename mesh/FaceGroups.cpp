@@ -60,7 +60,6 @@ void TFaceGroup::PrepareMaterialCache(const TGLMaterialLibrary* library) noexcep
   resolvedMaterial_ = library && !materialName_.empty() ? library->FindByName(materialName_) : nullptr;
 }
 
-
 namespace {
 // The classes whose AssignRecord takes every archived field.
 bool HasRecordCopy(const TClass& cls) noexcept {
