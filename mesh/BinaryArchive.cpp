@@ -97,8 +97,7 @@ void TVirtualReader::CheckCount(int64_t count, int64_t itemSize) {
   if (count < 0) throw EReadError(ClassName() + ", negative count in archive (" + std::to_string(count) + ")");
   const int64_t remaining = stream_.Remaining();
   if (itemSize > 0 && count > remaining / itemSize)
-    throw EReadError(ClassName() + ", count in archive (" + std::to_string(count) + ") exceeds the " +
-                     std::to_string(remaining) + " bytes left in the stream");
+    RaiseEndOfData(stream_.Position(), count * itemSize, remaining);
 }
 
 TVirtualReader::NestingGuard::NestingGuard(TVirtualReader& reader) : reader_(reader) {
@@ -140,7 +139,7 @@ uint8_t TBinaryReader::PeekValueKind() {
   TStream& stream = Stream();
   const int64_t position = stream.Position();
   uint8_t kind;
-  if (stream.Read(&kind, 1) != 1) throw EReadError("Stream read error");
+  if (stream.Read(&kind, 1) != 1) RaiseEndOfData(position, 1, 0);
   stream.SetPosition(position);
   return kind;
 }

@@ -109,11 +109,13 @@ void TFGVertexNormalTexIndexList::Draw(TRenderContextInfo&) {
   const TIntegerList& normalIndices = normalIndices_.Count() != 0 ? normalIndices_ : vertexIndices;
   const TIntegerList& texCoordIndices = texCoordIndices_.Count() != 0 ? texCoordIndices_ : vertexIndices;
   const int32_t count = vertexIndices.Count();
-  const bool sendTexCoords = mesh.TexCoords().Count() != 0;
-  if (!IndicesWithin(vertexIndices, mesh.Vertices().Count()) ||
-      !IndexListCovers(normalIndices, count, mesh.Normals().Count()) ||
-      (sendTexCoords && !IndexListCovers(texCoordIndices, count, mesh.TexCoords().Count())))
-    return;
+  if (!IndicesWithin(vertexIndices, mesh.Vertices().Count())) return;
+  // Normals and texture coordinates are sent when every vertex has one;
+  // otherwise the vertices are drawn without them.
+  const bool sendNormals =
+      mesh.Normals().Count() != 0 && IndexListCovers(normalIndices, count, mesh.Normals().Count());
+  const bool sendTexCoords =
+      mesh.TexCoords().Count() != 0 && IndexListCovers(texCoordIndices, count, mesh.TexCoords().Count());
 
   const TAffineVector* vertices = mesh.Vertices().List();
   const TAffineVector* normals = mesh.Normals().List();
@@ -125,7 +127,7 @@ void TFGVertexNormalTexIndexList::Draw(TRenderContextInfo&) {
   TGLMultitextureCoordinator& coordinator = CurrentMultitextureCoordinator();
   gl.glBegin(*primitive);
   for (int32_t i = 0; i < count; ++i) {
-    gl.glNormal3fv(&normals[ni[i]].x);
+    if (sendNormals) gl.glNormal3fv(&normals[ni[i]].x);
     if (sendTexCoords) coordinator.TexCoord2fv(&texCoords[ti[i]].x);
     gl.glVertex3fv(&vertices[vi[i]].x);
   }
@@ -139,18 +141,18 @@ void TFGIndexTexCoordList::Draw(TRenderContextInfo&) {
   const TIntegerList& vertexIndices = VertexIndices();
   const int32_t count = vertexIndices.Count();
   const int32_t vertexCount = mesh.Vertices().Count();
-  if (texCoords_.Count() < count || !IndicesWithin(vertexIndices, vertexCount)) return;
+  if (!IndicesWithin(vertexIndices, vertexCount)) return;
 
   const TAffineVector* vertices = mesh.Vertices().List();
   const TAffineVector* normals = mesh.Normals().Count() == vertexCount ? mesh.Normals().List() : nullptr;
   const TVector* colors = mesh.Colors().Count() == vertexCount ? mesh.Colors().List() : nullptr;
-  const TAffineVector* texCoords = texCoords_.List();
+  const TAffineVector* texCoords = texCoords_.Count() >= count ? texCoords_.List() : nullptr;
   const int32_t* vi = vertexIndices.List();
   TGLEntryPoints& gl = CurrentGLEntryPoints();
   TGLMultitextureCoordinator& coordinator = CurrentMultitextureCoordinator();
   gl.glBegin(*primitive);
   for (int32_t i = 0; i < count; ++i) {
-    coordinator.TexCoord2fv(&texCoords[i].x);
+    if (texCoords) coordinator.TexCoord2fv(&texCoords[i].x);
     if (colors) gl.glColor4fv(&colors[vi[i]].x);
     if (normals) gl.glNormal3fv(&normals[vi[i]].x);
     gl.glVertex3fv(&vertices[vi[i]].x);

@@ -4,8 +4,10 @@
 #include <limits>
 #include <utility>
 
+#include "mesh/BaseMesh.h"
 #include "mesh/BaseMeshObject.h"
 #include "mesh/MeshObject.h"
+#include "mesh/MeshObjectList.h"
 #include "platform/GLHandles.h"
 #include "platform/GLMaterial.h"
 #include "rtl/Exceptions.h"
@@ -56,19 +58,6 @@ TMeshObject& TFaceGroup::RequireMeshObject() {
 
 void TFaceGroup::PrepareMaterialCache(const TGLMaterialLibrary* library) noexcept {
   resolvedMaterial_ = library && !materialName_.empty() ? library->FindByName(materialName_) : nullptr;
-}
-
-void TFaceGroup::CheckIndices(const TIntegerList& indices, uint32_t largest, int32_t limit, const char* what,
-                              const char* items) const {
-  if (indices.Count() == 0 || largest < uint32_t(limit)) return;
-  const int32_t index = FirstIndexOutside(indices, limit);
-  throw EReadError(ClassName() + ": " + what + " index " + std::to_string(index) + " outside the " +
-                   std::to_string(limit) + " " + items);
-}
-
-void TFaceGroup::RaiseBadLength(const char* what, int32_t count, int32_t expected) const {
-  throw EReadError(ClassName() + ": " + std::to_string(count) + " " + what + " for " + std::to_string(expected) +
-                   " vertex indices");
 }
 
 namespace {
@@ -174,10 +163,12 @@ void TFGVertexIndexList::Reverse() {
 }
 
 void TFGVertexIndexList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
-  // Drawn with one indexed draw over the mesh object's per-vertex arrays.
-  const uint32_t largest = LargestIndex(vertexIndices_);
-  CheckIndices(vertexIndices_, largest, limits.vertices, "vertex", "vertices");
-  CheckIndices(vertexIndices_, largest, limits.vertexArrays, "vertex", "items of the mesh object's per-vertex lists");
+  // Every kind draws its vertices through the vertex indices; the arrays
+  // that an indexed draw declares hold at least one item per vertex.
+  const int32_t limit = limits.vertices;
+  if (limit == 0 || vertexIndices_.Count() == 0 || LargestIndex(vertexIndices_) < uint32_t(limit)) return;
+  throw EReadError(ClassName() + ": vertex index " + std::to_string(FirstIndexOutside(vertexIndices_, limit)) +
+                   " outside the " + std::to_string(limit) + " vertices");
 }
 
 void TFGVertexIndexList::AddIndex(int32_t index) {
@@ -198,14 +189,15 @@ void TFGVertexIndexList::ExpandIndexedToTriangles(const TAffineVectorList& sourc
     case FaceGroupMode::Quads: yielded = n / 4 * 6; break;
     default: return;
   }
-  // Lists filled side by side stay aligned with the vertices.
-  if (source.Count() == 0) {
+  // Lists filled side by side stay aligned with the vertices: a source
+  // that the indices cannot be read through gives zero items, as an empty
+  // one does.
+  const int32_t fanLength = vertexIndices_.Count();
+  if (source.Count() == 0 || LargestIndex(indices) >= uint32_t(source.Count()) ||
+      (mode_ == FaceGroupMode::TriangleFan && fanLength > n)) {
     destination->AppendZeroed(yielded);
     return;
   }
-  const int32_t fanLength = vertexIndices_.Count();
-  if (LargestIndex(indices) >= uint32_t(source.Count()) || (mode_ == FaceGroupMode::TriangleFan && fanLength > n))
-    throw EListError(cListIndexError);
 
   destination->EnsureCapacity(destination->Count() + yielded);
   // Taken after the room is made: the source may be the destination.
@@ -286,11 +278,6 @@ void TFGVertexNormalTexIndexList::ReadArchive(TVirtualReader& reader) {
   if (version != 0) RaiseUnknownArchiveVersion(version);
   normalIndices_.ReadArchive(reader);
   texCoordIndices_.ReadArchive(reader);
-  const int32_t count = VertexIndices().Count();
-  if (normalIndices_.Count() != 0 && normalIndices_.Count() != count)
-    RaiseBadLength("normal indices", normalIndices_.Count(), count);
-  if (texCoordIndices_.Count() != 0 && texCoordIndices_.Count() != count)
-    RaiseBadLength("texture-coordinate indices", texCoordIndices_.Count(), count);
 }
 
 void TFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
@@ -300,23 +287,6 @@ void TFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* vertices, T
   ExpandIndexedToTriangles(mesh.Vertices(), vertices, VertexIndices());
   ExpandIndexedToTriangles(mesh.TexCoords(), texCoords, texCoordIndices_);
   ExpandIndexedToTriangles(mesh.Normals(), normals, normalIndices_);
-}
-
-void TFGVertexNormalTexIndexList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
-  // Drawn vertex by vertex; an empty normal or texture index list makes the
-  // drawing pick normals or texture coordinates through the vertex indices.
-  const TIntegerList& vertexIndices = VertexIndices();
-  const uint32_t largest = LargestIndex(vertexIndices);
-  CheckIndices(vertexIndices, largest, limits.vertices, "vertex", "vertices");
-  if (normalIndices_.Count() != 0)
-    CheckIndices(normalIndices_, LargestIndex(normalIndices_), limits.normals, "normal", "normals");
-  else if (limits.normals != 0)
-    CheckIndices(vertexIndices, largest, limits.normals, "vertex", "normals");
-  if (texCoordIndices_.Count() != 0)
-    CheckIndices(texCoordIndices_, LargestIndex(texCoordIndices_), limits.texCoords, "texture-coordinate",
-                 "texture coordinates");
-  else if (limits.texCoords != 0)
-    CheckIndices(vertexIndices, largest, limits.texCoords, "vertex", "texture coordinates");
 }
 
 void TFGVertexNormalTexIndexList::AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex) {
@@ -343,8 +313,6 @@ void TFGIndexTexCoordList::ReadArchive(TVirtualReader& reader) {
   const int32_t version = reader.ReadInt();
   if (version != 0) RaiseUnknownArchiveVersion(version);
   texCoords_.ReadArchive(reader);
-  if (texCoords_.Count() < VertexIndices().Count())
-    RaiseBadLength("texture coordinates", texCoords_.Count(), VertexIndices().Count());
 }
 
 void TFGIndexTexCoordList::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
@@ -362,7 +330,21 @@ void TFGIndexTexCoordList::AppendOwnTexCoords(TAffineVectorList& destination) co
     return;
   }
   const int32_t count = VertexIndices().Count();
-  if (texCoords_.Count() < count) throw EListError(cListIndexError);
+  if (texCoords_.Count() < count) {
+    // Fewer coordinates than indices: zero items, as many as the vertices get.
+    int32_t yielded = 0;
+    if (count >= 3) {
+      switch (Mode()) {
+        case FaceGroupMode::Triangles:
+        case FaceGroupMode::FlatTriangles: yielded = count / 3 * 3; break;
+        case FaceGroupMode::TriangleFan: yielded = (count - 2) * 3; break;
+        case FaceGroupMode::Quads: yielded = count / 4 * 6; break;
+        default: break;
+      }
+    }
+    destination.AppendZeroed(yielded);
+    return;
+  }
   const TAffineVector* tc = texCoords_.List();
   switch (Mode()) {
     case FaceGroupMode::Triangles:
@@ -388,11 +370,6 @@ void TFGIndexTexCoordList::AppendOwnTexCoords(TAffineVectorList& destination) co
       break;
     default: break;
   }
-}
-
-void TFGIndexTexCoordList::ValidateIndices(const TFaceGroupIndexLimits& limits) const {
-  // Drawn vertex by vertex with the group's own texture coordinates.
-  CheckIndices(VertexIndices(), LargestIndex(VertexIndices()), limits.vertices, "vertex", "vertices");
 }
 
 void TFGIndexTexCoordList::AddIndexWithTexCoord(int32_t index, float s, float t) {
@@ -454,10 +431,16 @@ bool TFaceGroups::GroupNotBlended(const TFaceGroup& group) noexcept {
 
 void TFaceGroups::SortByMaterial(const TGLMaterialLibrary* library) {
   PrepareMaterialCache(library);
-  SortByMaterial();
+  SortResolved();
 }
 
 void TFaceGroups::SortByMaterial() {
+  const TMeshObjectList* meshObjects = owner_ ? owner_->Owner() : nullptr;
+  const TGLBaseMesh* mesh = meshObjects ? meshObjects->Owner() : nullptr;
+  SortByMaterial(mesh ? mesh->MaterialLibrary() : nullptr);
+}
+
+void TFaceGroups::SortResolved() {
   Sort([](TObject* a, TObject* b) {
     return CompareByMaterial(*static_cast<const TFaceGroup*>(a), *static_cast<const TFaceGroup*>(b));
   });

@@ -9,15 +9,17 @@
 //   TFGVertexNormalTexIndexList version 0, normal indices, texture-coordinate indices
 //   TFGIndexTexCoordList        version 0, one texture coordinate per index
 //
-// A group read from an archive checks its own lists at the end of the read;
-// its indices are checked against the mesh object's lists when the mesh
-// object has been read (ValidateIndices).
+// The vertex indices of a group read from an archive are checked against
+// the mesh object's vertices when the mesh object has been read
+// (ValidateIndices). Every other list may have any length: drawing leaves
+// out a list that does not cover the indices it is read through, and the
+// triangle extraction gives zero items for it, as for an empty list.
 //
 // Groups draw themselves inside their mesh object's draw (FaceGroupDraw.cpp):
 // a vertex index list with one glDrawElements over the mesh object's client
 // arrays, the two other kinds in immediate mode. A group whose mode is not
-// a valid one, or whose indices reach outside a list it draws from (data
-// built in code after the read's check), draws nothing.
+// a valid one, or whose vertex indices reach outside the vertices (data
+// built in code), draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -48,19 +50,20 @@ enum class FaceGroupMode : uint8_t {
   Quads = 4,          // every 4 consecutive indices
 };
 
-// The lengths of the mesh object lists that face-group indices select from.
+// The lengths of the mesh object lists that face-group indices must stay in.
 struct TFaceGroupIndexLimits {
+  // Vertex indices pick vertices and, through the declared arrays, the
+  // items of every per-vertex list that is at least as long.
   int32_t vertices = 0;
-  int32_t normals = 0;
-  int32_t texCoords = 0;
-  // The shortest of the vertex list and of every non-empty list that the
-  // mesh object declares as a per-vertex array for indexed drawing.
-  int32_t vertexArrays = 0;
 };
 
 class TFaceGroup : public TPersistentObject {
   VX_CLASS(TFaceGroup)
 public:
+  // A plain face group has nothing to draw or count: an archive may name
+  // only its kinds.
+  static constexpr bool kCreatableFromArchive = false;
+
   // Plain: no owner, lightmap index 0 (the object-list reader makes groups
   // this way and reads the index). Owned: lightmap index -1, appended to
   // the owner list when there is one.
@@ -110,7 +113,9 @@ public:
   virtual void Reverse();
   virtual void InvalidateRenderData();
 
-  // Raises EReadError when an index lies outside the list it selects from.
+  // Raises EReadError when a vertex index lies outside the vertices (a
+  // mesh object without vertices bounds nothing: its groups yield zero
+  // items and draw nothing).
   virtual void ValidateIndices(const TFaceGroupIndexLimits& limits) const;
 
   // Binds the group's lightmap (LightmapIndex in rci's lightmap library) on
@@ -132,11 +137,6 @@ protected:
   // group belongs to none.
   const TMeshObject& RequireMeshObject() const;
   TMeshObject& RequireMeshObject();
-  // Raises EReadError naming the first entry outside 0 .. limit - 1 unless
-  // largest (the list's LargestIndex) shows that there is none.
-  void CheckIndices(const TIntegerList& indices, uint32_t largest, int32_t limit, const char* what,
-                    const char* items) const;
-  [[noreturn]] void RaiseBadLength(const char* what, int32_t count, int32_t expected) const;
 
 private:
   TFaceGroups* owner_ = nullptr;
@@ -151,6 +151,8 @@ private:
 class TFGVertexIndexList : public TFaceGroup {
   VX_CLASS(TFGVertexIndexList)
 public:
+  static constexpr bool kCreatableFromArchive = true;
+
   TFGVertexIndexList() = default;
   explicit TFGVertexIndexList(TFaceGroups* owner) : TFGVertexIndexList() { AttachTo(owner); }
 
@@ -182,9 +184,9 @@ public:
   void AddIndex(int32_t index);
   // Appends to destination the source items picked through indices, as
   // separate triangles by the group's mode; an empty source yields zero
-  // items instead. Nothing for a null destination or fewer than 3 indices.
-  // EListError when an index lies outside a non-empty source or a fan's
-  // index list is shorter than VertexIndices.
+  // items instead, and so does a source that an index reaches outside of
+  // (or a fan's index list shorter than VertexIndices). Nothing for a null
+  // destination or fewer than 3 indices.
   void ExpandIndexedToTriangles(const TAffineVectorList& source, TAffineVectorList* destination,
                                 const TIntegerList& indices) const;
   // Per-axis bounds of the indexed vertices; +inf / -inf without indices.
@@ -220,17 +222,16 @@ public:
   void SetTexCoordIndices(const TIntegerList* indices) { texCoordIndices_.CopyFrom(indices); }
 
   void WriteArchive(TVirtualWriter& writer) const override;
-  // Raises EReadError when an extra index list is neither empty nor as long
-  // as the vertex indices.
   void ReadArchive(TVirtualReader& reader) override;
 
   void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
                        TAffineVectorList* normals) const override;
-  void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
 
   // Immediate mode: per index its normal (through NormalIndices, or the
   // vertex index when that is empty), its texture coordinate (the same
-  // rule; only while the mesh object has texture coordinates) and its vertex.
+  // rule) and its vertex. Normals, or texture coordinates, that the index
+  // list does not reach for every vertex (a mesh object without normals,
+  // say) are left out of the whole draw: the vertices are still drawn.
   void Draw(TRenderContextInfo& rci) override;
 
   void AddIndices(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex);
@@ -256,16 +257,18 @@ public:
   void SetTexCoords(const TAffineVectorList* texCoords) { texCoords_.CopyFrom(texCoords); }
 
   void WriteArchive(TVirtualWriter& writer) const override;
-  // Raises EReadError when there are fewer texture coordinates than indices.
   void ReadArchive(TVirtualReader& reader) override;
 
+  // The group's own texture coordinates go to the texture-coordinate
+  // destination; fewer of them than indices give zero items there (the
+  // strip mode takes all of them, as they are).
   void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
                        TAffineVectorList* normals) const override;
-  void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
 
-  // Immediate mode: per index the group's own texture coordinate, then the
-  // colour and normal of the vertex (each while the mesh object has one per
-  // vertex) and the vertex; then the OpenGL error check.
+  // Immediate mode: per index the group's own texture coordinate (while
+  // there is one per index), then the colour and normal of the vertex (each
+  // while the mesh object has one per vertex) and the vertex; then the
+  // OpenGL error check.
   void Draw(TRenderContextInfo& rci) override;
 
   // Appends (s, t, 0) to TexCoords, then the index.
@@ -309,13 +312,19 @@ public:
   static int32_t CompareByMaterial(const TFaceGroup& a, const TFaceGroup& b);
   // False only for a group whose resolved material blends.
   static bool GroupNotBlended(const TFaceGroup& group) noexcept;
-  // Sorts the groups with CompareByMaterial (the list's quicksort, not
-  // stable), by the materials resolved so far.
+  // Resolves the materials in the material library of the mesh scene
+  // object that holds the mesh object (through the owners: mesh object,
+  // mesh object list, mesh; no library when one of them is missing), then
+  // sorts the groups with CompareByMaterial (the list's quicksort, not
+  // stable). The materials stay resolved.
   void SortByMaterial();
   // Resolves the materials in library first; they stay resolved.
   void SortByMaterial(const TGLMaterialLibrary* library);
 
 private:
+  // Sorts by the materials resolved so far.
+  void SortResolved();
+
   TMeshObject* owner_;
 };
 

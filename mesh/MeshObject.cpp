@@ -135,32 +135,13 @@ void TMeshObject::ReadOptions(TVirtualReader& reader) {
 TFaceGroupIndexLimits TMeshObject::IndexLimits() const noexcept {
   TFaceGroupIndexLimits limits;
   limits.vertices = Vertices().Count();
-  limits.normals = Normals().Count();
-  limits.texCoords = texCoords_.Count();
-  // Indexed drawing reads every non-empty per-vertex list through the
-  // vertex indices.
-  int32_t shortest = limits.vertices;
-  auto clip = [&shortest](int32_t count) {
-    if (count != 0) shortest = std::min(shortest, count);
-  };
-  clip(limits.normals);
-  clip(limits.texCoords);
-  clip(colors_.Count());
-  clip(lightmapTexCoords_.Count());
-  for (const auto& list : extraTexCoords_) clip(list->Count());
-  limits.vertexArrays = shortest;
   return limits;
 }
 
 void TMeshObject::ValidateIndices() const {
-  // Drawing reads item i of every non-empty extra list for vertex i.
-  const int32_t vertexCount = Vertices().Count();
-  for (int32_t i = 0; i < ExtraTexCoordsCount(); ++i) {
-    const int32_t count = extraTexCoords_[size_t(i)]->Count();
-    if (count != 0 && count < vertexCount)
-      throw EReadError(ClassName() + ": extra texture coordinates " + std::to_string(i) + " hold " +
-                       std::to_string(count) + " items for " + std::to_string(vertexCount) + " vertices");
-  }
+  // Drawing leaves out every per-vertex list shorter than the vertex list
+  // and extraction reads the other lists only where the indices reach: the
+  // vertex indices alone must stay inside what they select.
   faceGroups_.ValidateIndices(IndexLimits());
 }
 

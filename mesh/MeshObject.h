@@ -9,9 +9,12 @@
 // section, versions 1 and 2 hold it as a texture-point list, versions 0 and
 // 1 end after the options.
 //
-// A read ends with a check of the face groups' indices against the object's
-// lists (EReadError for a file that would make drawing or extraction read
-// outside a list).
+// A read ends with a check of the face groups' vertex indices against the
+// object's vertices (EReadError for a file that would make drawing or
+// extraction read outside a list). Every other list may be of any length:
+// drawing sends a per-vertex list only when it holds an item for every
+// vertex, and extraction gives zero items for a list that the indices
+// reach outside of.
 //
 // Drawing (MeshObjectDraw.cpp) goes through the current context's entry
 // points, rci's state cache and the multitexture coordinator. One Draw is
@@ -189,8 +192,8 @@ public:
 
   // The list lengths that the face groups' indices must respect.
   TFaceGroupIndexLimits IndexLimits() const noexcept;
-  // Checks the face groups' indices and the extra lists' lengths against
-  // the object's lists; EReadError names the first fault.
+  // Checks the face groups' vertex indices against the vertices;
+  // EReadError names the first fault.
   void ValidateIndices() const;
 
 protected:

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "mesh/PersistentClasses.h"
 
@@ -49,7 +50,8 @@ public:
     for (int32_t i = 0; i < count; ++i) {
       if (!List()[i]) {
         RemoveNils();  // the walks rely on every entry being an item
-        throw Exception(cBrokenObjectListArchive);
+        throw Exception("Broken ObjectList archive: a null entry where a kind of " +
+                        std::string(Item::StaticClass().Name()) + " was expected");
       }
     }
     for (int32_t i = 0; i < count; ++i) ItemAt(i)->SetOwner(static_cast<Self*>(this));

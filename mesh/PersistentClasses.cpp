@@ -297,6 +297,16 @@ void TPersistentObjectList::WriteArchive(TVirtualWriter& writer) const {
   writer.WriteListFinish();
 }
 
+void TPersistentObjectList::RefuseItemClass(const TClass& cls) const {
+  const TClass& expected = ItemBaseClass();
+  if (!cls.InheritsFrom(expected))
+    throw Exception("Broken ObjectList archive: class " + std::string(cls.Name()) + " where a kind of " +
+                    std::string(expected.Name()) + " was expected");
+  if (!cls.creatableFromArchive)
+    throw Exception("Broken ObjectList archive: class " + std::string(cls.Name()) +
+                    " cannot be created from an archive; expected one of its concrete kinds");
+}
+
 void TPersistentObjectList::ReadArchive(TVirtualReader& reader) {
   ReadArchiveWithCallback(reader, [this](TObject* item) { ItemCreatedWhileReading(item); });
 }
@@ -334,7 +344,7 @@ void TPersistentObjectList::ReadArchiveWithCallback(TVirtualReader& reader, cons
       default:
         throw Exception(cBrokenObjectListArchive);
     }
-    if (!cls->creatableFromArchive || !cls->InheritsFrom(ItemBaseClass())) throw Exception(cBrokenObjectListArchive);
+    RefuseItemClass(*cls);
     std::unique_ptr<TObject> item(cls->create());
     if (callback) callback(item.get());
     static_cast<TPersistentObject*>(item.get())->ReadArchive(reader);

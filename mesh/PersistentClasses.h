@@ -154,6 +154,9 @@ public:
 private:
   void CheckIndex(int32_t index, int32_t limit) const;
   void Grow();
+  // Raises, naming the class and what was expected, unless an archive may
+  // create cls as an item of this list.
+  void RefuseItemClass(const TClass& cls) const;
 
   std::vector<TObject*> items_;  // size() is the capacity
   int32_t count_ = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "rtl/Exceptions.h"
+#include "rtl/Text.h"
 
 namespace vx {
 
@@ -78,9 +79,9 @@ void TXCollection::ReadFromFiler(TValueReader& reader) {
   for (int32_t i = 0; i < count; ++i) {
     const std::string className = reader.ReadString();
     const TXCollectionItemClass* cls = FindCollectionItemClass(className);
-    if (!cls) throw EClassNotFound("Unknown collection item class \"" + className + "\"");
+    if (!cls) throw EClassNotFound("Unknown collection item class \"" + PrintableText(className) + "\"");
     if (!cls->meta->InheritsFrom(ItemsClass()))
-      throw EReadError("Class " + className + " cannot be an item of " + ClassName());
+      throw EReadError("Class " + PrintableText(className) + " cannot be an item of " + ClassName());
     std::unique_ptr<TXCollectionItem> item(cls->create(*this));
     item->ReadFromFiler(reader);
     item.release();  // read completely: the collection keeps it

@@ -62,7 +62,7 @@ void ClassRegistryAddArray(std::initializer_list<const TClass*> classes) {
 
 const TClass& ClassRegistryFind(std::string_view name) {
   if (const TClass* c = ClassRegistryLookup(name)) return *c;
-  throw EClassNotFound("Class \"" + std::string(name) + "\" not found");
+  throw EClassNotFound("Class \"" + PrintableText(name) + "\" not found");
 }
 
 void ClassRegistryRemove(const TClass& cls) noexcept {

@@ -100,7 +100,8 @@ protected:
 // first one whose name is already recorded and after TPersistent.
 void ClassRegistryAdd(const TClass& cls);
 void ClassRegistryAddArray(std::initializer_list<const TClass*> classes);
-// Raises EClassNotFound `Class "<name>" not found` when nothing is recorded.
+// Raises EClassNotFound `Class "<name>" not found` when nothing is recorded
+// (the name as a message shows a text from outside input: PrintableText).
 const TClass& ClassRegistryFind(std::string_view name);
 // Null when nothing is recorded under the name.
 const TClass* ClassRegistryLookup(std::string_view name) noexcept;

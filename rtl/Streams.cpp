@@ -26,7 +26,19 @@ int64_t TStream::Remaining() {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EReadError("Stream read error");
+  if (count < 0) throw EReadError("Stream read error");
+  if (count == 0) return;
+  const int64_t read = Read(buffer, count);
+  if (read != count) {
+    const int64_t got = read > 0 ? read : 0;
+    RaiseEndOfData(Position() - got, count, got);
+  }
+}
+
+void RaiseEndOfData(int64_t offset, int64_t needed, int64_t left) {
+  throw EReadError("Unexpected end of data at byte offset " + std::to_string(offset) + ": " +
+                   std::to_string(needed) + (needed == 1 ? " byte" : " bytes") + " needed, " +
+                   std::to_string(left) + " left");
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {

@@ -32,10 +32,15 @@ public:
   // Bytes between the position and the end (0 when positioned past it).
   int64_t Remaining();
 
-  // Move exactly `count` bytes or raise (EReadError / EWriteError).
+  // Move exactly `count` bytes or raise (EReadError / EWriteError; a read
+  // that meets the end of the data: RaiseEndOfData).
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
 };
+
+// EReadError for data that ends early: "Unexpected end of data at byte
+// offset <offset>: <needed> bytes needed, <left> left".
+[[noreturn]] void RaiseEndOfData(int64_t offset, int64_t needed, int64_t left);
 
 // A growable in-memory stream. Its bytes are kept as an 8-bit text, so the
 // in-memory text stream is the same class under its usual name.

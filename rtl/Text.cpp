@@ -1,5 +1,7 @@
 #include "rtl/Text.h"
 
+#include <cstdint>
+
 namespace vx {
 
 namespace {
@@ -58,6 +60,27 @@ std::string WideToNarrow(std::u16string_view wide) {
       AppendUtf8(out, u);
     }
   }
+  return out;
+}
+
+std::string PrintableText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string_view shown = text.substr(0, kQuotedTextLimit);
+  std::string out;
+  out.reserve(shown.size() + 16);
+  for (const char c : shown) {
+    const auto byte = uint8_t(c);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  if (shown.size() < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
   return out;
 }
 

@@ -18,4 +18,13 @@ std::string UpperCase(std::string_view text);
 // without loss; an unpaired surrogate becomes '?'.
 std::string WideToNarrow(std::u16string_view wide);
 
+// Longest stretch of a text from outside input that a message quotes.
+inline constexpr size_t kQuotedTextLimit = 64;
+
+// A text taken from outside input, made fit to be shown in a message:
+// printable ASCII stays as it is (a backslash is doubled), every other byte
+// becomes \xHH, and a text longer than kQuotedTextLimit bytes is cut there
+// and followed by "... (N bytes)".
+std::string PrintableText(std::string_view text);
+
 }  // namespace vx

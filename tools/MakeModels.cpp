@@ -1,5 +1,6 @@
 // Writes the viewer's model files "teapot.glsm" and "rb.glsm" into the
-// folder given as the only argument, and checks that each reads back.
+// folder given as the only argument, checks that each reads back and
+// reports its triangles and how many of them have no area.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
     const std::string fileName = (folder / name).string();
     try {
       std::filesystem::create_directories(folder);
-      vxtools::WriteModelFile(build(), fileName);
+      const vxtools::ModelFileReport report = vxtools::WriteModelFile(build(), fileName);
+      std::printf("%s: %d triangles, %d without area (%.2f %%)\n", fileName.c_str(), report.triangles,
+                  report.zeroArea, 100.0 * report.zeroArea / report.triangles);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", fileName.c_str(), e.what());
       std::filesystem::remove(fileName);  // no half-checked file for the build to pick up

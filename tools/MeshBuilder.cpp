@@ -76,31 +76,53 @@ Vec3 RingPoint(const Ring& ring, int slice, int slices) {
   return ring.centre + (ring.n * std::cos(angle) + ring.b * std::sin(angle)) * ring.radius;
 }
 
-void AddCap(Surface& surface, const Ring& ring, int slices, bool atEnd) {
+void AddCap(Surface& surface, const Ring& ring, int slices, bool atEnd, CapStyle style) {
   const Vec3 travel = Normalized(Cross(ring.n, ring.b));
   const Vec3 normal = atEnd ? travel : travel * -1.0;
   const auto centre = uint32_t(surface.positions.size());
-  surface.positions.push_back(ring.centre);
-  surface.normals.push_back(normal);
-  surface.texCoords.push_back({0.5, 0.5});
+  const bool fan = style == CapStyle::Fan;
+  if (fan) {
+    surface.positions.push_back(ring.centre);
+    surface.normals.push_back(normal);
+    surface.texCoords.push_back({0.5, 0.5});
+  }
+  const uint32_t first = uint32_t(surface.positions.size());
   for (int j = 0; j < slices; ++j) {
     const double angle = 2 * std::numbers::pi * j / slices;
     surface.positions.push_back(RingPoint(ring, j, slices));
     surface.normals.push_back(normal);
     surface.texCoords.push_back({0.5 + 0.5 * std::cos(angle), 0.5 + 0.5 * std::sin(angle)});
   }
-  for (int j = 0; j < slices; ++j) {
-    const uint32_t here = centre + 1 + uint32_t(j);
-    const uint32_t next = centre + 1 + uint32_t((j + 1) % slices);
-    if (atEnd)
-      surface.triangles.insert(surface.triangles.end(), {centre, here, next});
+  if (fan) {
+    for (int j = 0; j < slices; ++j) {
+      const uint32_t here = centre + 1 + uint32_t(j);
+      const uint32_t next = centre + 1 + uint32_t((j + 1) % slices);
+      if (atEnd)
+        surface.triangles.insert(surface.triangles.end(), {centre, here, next});
+      else
+        surface.triangles.insert(surface.triangles.end(), {centre, next, here});
+    }
+    return;
+  }
+  // Zig-zag across the ring: 0, 1, n-1, 2, n-2, ... (the mirror image, 0,
+  // n-1, 1, n-2, ..., for the start cap, which faces the other way), taken
+  // as a strip so that each triangle keeps the ring's winding.
+  std::vector<uint32_t> order;
+  for (int lo = 0, hi = slices; lo < hi;) {
+    order.push_back(first + uint32_t(lo++));
+    if (lo < hi) order.push_back(first + uint32_t(--hi));
+  }
+  if (atEnd)
+    for (size_t k = 1; k + 1 < order.size(); k += 2) std::swap(order[k], order[k + 1]);
+  for (size_t k = 0; k + 2 < order.size(); ++k) {
+    if (k % 2 == 0)
+      surface.triangles.insert(surface.triangles.end(), {order[k], order[k + 1], order[k + 2]});
     else
-      surface.triangles.insert(surface.triangles.end(), {centre, next, here});
+      surface.triangles.insert(surface.triangles.end(), {order[k + 2], order[k + 1], order[k]});
   }
 }
 
-// The grid of rings; a ring of radius 0 is a single pole vertex.
-Surface Sweep(const std::vector<Ring>& rings, int slices, bool capStart, bool capEnd) {
+Surface Sweep(const std::vector<Ring>& rings, int slices, bool capStart, bool capEnd, CapStyle caps = CapStyle::Fan) {
   Surface s;
   std::vector<uint32_t> first(rings.size());
   std::vector<bool> pole(rings.size());
@@ -128,20 +150,20 @@ Surface Sweep(const std::vector<Ring>& rings, int slices, bool capStart, bool ca
     for (uint32_t i : {i0, i1, i2}) s.normals[i] = s.normals[i] + face;
   }
   for (Vec3& n : s.normals) n = Normalized(n);
-  if (capStart && !pole.front()) AddCap(s, rings.front(), slices, false);
-  if (capEnd && !pole.back()) AddCap(s, rings.back(), slices, true);
+  if (capStart && !pole.front()) AddCap(s, rings.front(), slices, false, caps);
+  if (capEnd && !pole.back()) AddCap(s, rings.back(), slices, true, caps);
   return s;
 }
 
 }  // namespace
 
-Surface Revolution(const std::vector<ProfileRun>& profile, int slices) {
+Surface Revolution(const std::vector<ProfileRun>& profile, int slices, CapStyle caps) {
   Surface result;
   for (size_t k = 0; k < profile.size(); ++k) {
     std::vector<Ring> rings;
     for (const ProfilePoint& p : profile[k])
       rings.push_back({{0, p.y, 0}, {1, 0, 0}, {0, 0, -1}, p.r, p.y});
-    result.Append(Sweep(rings, slices, k == 0, k + 1 == profile.size()));
+    result.Append(Sweep(rings, slices, k == 0, k + 1 == profile.size(), caps));
   }
   return result;
 }
@@ -204,8 +226,8 @@ Surface Sphere(Vec3 centre, double radius, int slices, int stacks) {
   return Placed(Revolution({run}, slices), Placement::At(centre));
 }
 
-Surface Cylinder(Vec3 base, double radius, double height, int slices) {
-  return Placed(Revolution({{{radius, 0}, {radius, height}}}, slices), Placement::At(base));
+Surface Cylinder(Vec3 base, double radius, double height, int slices, CapStyle caps) {
+  return Placed(Revolution({{{radius, 0}, {radius, height}}}, slices, caps), Placement::At(base));
 }
 
 Surface Cone(Vec3 base, double radius, double height, int slices) {

@@ -67,6 +67,11 @@ struct ProfilePoint {
   double r = 0, y = 0;
 };
 
+// How the flat end of a swept surface is closed: a fan of triangles around
+// a centre vertex, or a zig-zag across the ring without a centre, whose
+// triangles, in order, form one triangle strip (for parts drawn as strips).
+enum class CapStyle { Fan, Strip };
+
 // One smooth run of a profile. Consecutive runs meet in a crease (the last
 // point of one run equals the first point of the next).
 using ProfileRun = std::vector<ProfilePoint>;
@@ -76,7 +81,7 @@ using ProfileRun = std::vector<ProfilePoint>;
 // the left of the direction of travel in the (r, y) half-plane). A first or
 // last point off the axis gets a flat cap; a point on the axis becomes a
 // pole.
-Surface Revolution(const std::vector<ProfileRun>& profile, int slices);
+Surface Revolution(const std::vector<ProfileRun>& profile, int slices, CapStyle caps = CapStyle::Fan);
 
 // The centre line of a tube at parameter u in [0, 1] and its radius there.
 struct TubeSpine {
@@ -90,14 +95,15 @@ Surface Tube(const TubeSpine& spine, int rings, int slices);
 Surface Box(Vec3 centre, Vec3 halfSize);
 Surface Sphere(Vec3 centre, double radius, int slices, int stacks);
 // An upright cylinder standing on `base`, capped.
-Surface Cylinder(Vec3 base, double radius, double height, int slices);
+Surface Cylinder(Vec3 base, double radius, double height, int slices, CapStyle caps = CapStyle::Fan);
 // An upright cone standing on `base` with its apex `height` above it.
 Surface Cone(Vec3 base, double radius, double height, int slices);
 
 // The triangles of a surface as one triangle strip of vertex indices: strip
 // triangle k is (v[k], v[k+1], v[k+2]) for even k and (v[k+2], v[k+1], v[k])
 // for odd k. Triangles that do not continue the strip are joined by
-// repeated indices (triangles without area).
+// repeated indices (triangles without area): a surface whose triangles
+// come in runs that chain (a swept side, a strip cap) needs one join per run.
 std::vector<uint32_t> ToTriangleStrip(const Surface& surface);
 
 }  // namespace vxtools

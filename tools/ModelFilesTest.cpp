@@ -1,6 +1,6 @@
 // The model files written by the build: they load through the format
 // registry, round-trip to the byte, match what the model code builds now,
-// and every triangle faces outward.
+// every triangle faces outward and hardly any is without area.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +167,11 @@ TEST_P(ModelFile, EveryPartIsClosedAndEveryTriangleFacesOutward) {
   }
 }
 
+TEST_P(ModelFile, HardlyAnyTriangleIsWithoutArea) {
+  const std::unique_ptr<TAffineVectorList> triangles = mesh.MeshObjects().ExtractTriangles(nullptr, nullptr);
+  EXPECT_LE(CountZeroAreaTriangles(*triangles), kMaxZeroAreaShare * double(triangles->Count() / 3));
+}
+
 TEST_P(ModelFile, IsTwoToThreeBuilderUnitsAcrossAroundTheOriginAtTheFileScale) {
   TAffineVector min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
   mesh.MeshObjects().GetBounds(min, max);
@@ -208,6 +213,28 @@ TEST(Robot, EveryTriangleFacesAwayFromTheCentreOfItsPart) {
       EXPECT_EQ(inward, 0) << object.Name();
     }
   }
+}
+
+// A capped cylinder as one strip: its side and each strip cap chain on
+// their own, so the strip needs two joins of at most five triangles
+// without area; fan caps would need a join for nearly every cap triangle.
+TEST(Strips, ACylinderWithStripCapsNeedsTwoJoins) {
+  const auto zeroArea = [](const Surface& s) {
+    TAffineVectorList corners;
+    const std::vector<uint32_t> strip = ToTriangleStrip(s);
+    for (size_t k = 0; k + 2 < strip.size(); ++k) {
+      const bool even = k % 2 == 0;
+      for (size_t c : {even ? k : k + 2, k + 1, even ? k + 2 : k}) {
+        const Vec3& p = s.positions[strip[c]];
+        corners.Add(TAffineVector{float(p.x), float(p.y), float(p.z)});
+      }
+    }
+    return CountZeroAreaTriangles(corners);
+  };
+  const Surface stripCapped = Cylinder({0, 0, 0}, 1, 2, 16, CapStyle::Strip);
+  EXPECT_EQ(stripCapped.TriangleCount(), 32 + 2 * 14);
+  EXPECT_LE(zeroArea(stripCapped), 10);
+  EXPECT_GT(zeroArea(Cylinder({0, 0, 0}, 1, 2, 16)), 100);
 }
 
 TEST(Robot, UsesEveryModeAndGroupKindWithRepeatedClasses) {

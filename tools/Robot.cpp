@@ -1,8 +1,10 @@
 // The robot: boxes, cylinders, spheres and a cone, spread over several mesh
 // objects so that the file uses every drawing mode of a mesh object, every
 // face-group kind and several face-group modes, with classes repeated in
-// both the outer list and the face-group lists. About 2.7 units tall, y up,
-// centred near the origin.
+// both the outer list and the face-group lists. The parts drawn as
+// triangle strips close their ends with strip caps, so that each strip
+// needs no more than one join per run of triangles. About 2.7 units tall,
+// y up, centred near the origin.
 #include <cmath>
 
 #include "tools/Models.h"
@@ -42,7 +44,7 @@ MeshObjectPlan Arm(const char* name, double side) {
   const Placement hanging = Placement::RotatedZ(swing, shoulder);
   MeshObjectPlan arm{name, ObjectMode::FaceGroups, {}, {}};
   arm.AddGroup(Sphere(shoulder, 0.13, kSlices, 12), GroupKind::VertexNormalTexIndex, GroupMode::Triangles, "Joint");
-  arm.AddGroup(Placed(Cylinder({0, -0.78, 0}, 0.08, 0.78, kSlices), hanging), GroupKind::VertexIndex,
+  arm.AddGroup(Placed(Cylinder({0, -0.78, 0}, 0.08, 0.78, kSlices, CapStyle::Strip), hanging), GroupKind::VertexIndex,
                GroupMode::TriangleStrip, "Metal");
   arm.AddGroup(Placed(Sphere({0, -0.84, 0}, 0.11, kSlices, 12), hanging), GroupKind::IndexTexCoord,
                GroupMode::Triangles, "Joint");
@@ -66,7 +68,8 @@ MeshObjectPlan Head() {
                 "Glass");
   head.AddGroup(Sphere({0.10, 1.08, 0.21}, 0.06, 16, 10), GroupKind::VertexNormalTexIndex, GroupMode::Triangles,
                 "Glass");
-  head.AddGroup(Cylinder({0, 1.20, 0}, 0.02, 0.18, 8), GroupKind::IndexTexCoord, GroupMode::TriangleStrip, "Metal");
+  head.AddGroup(Cylinder({0, 1.20, 0}, 0.02, 0.18, 8, CapStyle::Strip), GroupKind::IndexTexCoord,
+                GroupMode::TriangleStrip, "Metal");
   // The cone on the antenna: side and base are two fans over the same vertices.
   const uint32_t tip = head.AddVertices(Cone({0, 1.38, 0}, 0.06, 0.12, 12));
   head.AddGroup(GroupKind::VertexIndex, GroupMode::TriangleFan, "Light", Offset(ConeSideFan(12), tip));
@@ -80,7 +83,7 @@ std::vector<MeshObjectPlan> RobotModel() {
   std::vector<MeshObjectPlan> robot;
   robot.push_back({"Torso", ObjectMode::Triangles, Box({0, 0.30, 0}, {0.45, 0.42, 0.26}), {}});
   robot.push_back({"Pelvis", ObjectMode::Triangles, Box({0, -0.22, 0}, {0.36, 0.12, 0.20}), {}});
-  robot.push_back({"Neck", ObjectMode::TriangleStrip, Cylinder({0, 0.70, 0}, 0.09, 0.16, 16), {}});
+  robot.push_back({"Neck", ObjectMode::TriangleStrip, Cylinder({0, 0.70, 0}, 0.09, 0.16, 16, CapStyle::Strip), {}});
   robot.push_back(Head());
   robot.push_back(Arm("RightArm", 1));
   robot.push_back(Arm("LeftArm", -1));

@@ -167,43 +167,53 @@ TEST_F(FaceGroupDraw, SplitIndicesWithoutTexCoordsSendNone) {
   EXPECT_EQ(Immediate(), (TLines{"glBegin(GL_TRIANGLES)", Normal(1), Vertex(1), "glEnd()"}));
 }
 
-TEST_F(FaceGroupDraw, SplitIndicesOutsideTheirListsDrawNothing) {
+// Normals or texture coordinates that the indices cannot reach for every
+// vertex are left out of the draw; the vertices are drawn all the same.
+// Only vertex indices outside the vertices (data built in code: a read
+// refuses them) leave nothing to draw.
+TEST_F(FaceGroupDraw, SplitIndicesOutsideTheNormalOrTexCoordListsDrawTheVerticesAlone) {
   struct TCase {
     const char* name;
     std::function<void(TFGVertexNormalTexIndexList&, TMeshObject&)> setUp;
+    TLines expected;
   };
+  const std::string begin = "glBegin(GL_TRIANGLES)";
   const TCase cases[] = {
       {"no normals at all",
        [](auto& g, auto& m) {
          Fill(g.VertexIndices(), {0, 1, 2});
          m.Normals().Clear();
-       }},
-      {"vertex index", [](auto& g, auto&) { g.AddIndices(6, 0, 0); }},
-      {"normal index", [](auto& g, auto&) { g.AddIndices(0, 6, 0); }},
-      {"texture-coordinate index", [](auto& g, auto&) { g.AddIndices(0, 0, -2); }},
+       },
+       {begin, TexCoord(Tex(0)), Vertex(0), TexCoord(Tex(1)), Vertex(1), TexCoord(Tex(2)), Vertex(2), "glEnd()"}},
+      {"normal index", [](auto& g, auto&) { g.AddIndices(0, 6, 0); }, {begin, TexCoord(Tex(0)), Vertex(0), "glEnd()"}},
+      {"texture-coordinate index", [](auto& g, auto&) { g.AddIndices(0, 0, -2); },
+       {begin, Normal(0), Vertex(0), "glEnd()"}},
       {"too few normals for the vertex indices",
        [](auto& g, auto& m) {
          Fill(g.VertexIndices(), {0, 1, 2});
          m.Normals().SetCount(2);
-       }},
+       },
+       {begin, TexCoord(Tex(0)), Vertex(0), TexCoord(Tex(1)), Vertex(1), TexCoord(Tex(2)), Vertex(2), "glEnd()"}},
       {"normal index list shorter than the vertex indices",
        [](auto& g, auto&) {
          g.AddIndices(0, 0, 0);
          g.AddIndex(1);
-       }},
+       },
+       {begin, Vertex(0), Vertex(1), "glEnd()"}},
+      {"vertex index", [](auto& g, auto&) { g.AddIndices(6, 0, 0); }, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TMeshObject object;
     FillPoints(object.Vertices(), 6);
     FillPoints(object.Normals(), 6);
-    FillPoints(object.TexCoords(), 6);
+    for (int i = 0; i < 6; ++i) object.TexCoords().Add(Tex(i));
     object.SetMode(MeshObjectMode::FaceGroups);
     auto& group = *new TFGVertexNormalTexIndexList(&object.FaceGroups());
     c.setUp(group, object);
     fake.Clear();
     object.Draw(rci);
-    EXPECT_EQ(Immediate(), TLines{});
+    EXPECT_EQ(Immediate(), c.expected);
   }
 }
 
@@ -231,14 +241,16 @@ TEST_F(FaceGroupDraw, OwnTexCoordsWithoutAColourOrNormalPerVertex) {
                                  "glGetError() -> GL_NO_ERROR"}));
 }
 
-TEST_F(FaceGroupDraw, OwnTexCoordsOutsideTheLimitsDrawNothing) {
+TEST_F(FaceGroupDraw, FewerOwnTexCoordsThanIndicesDrawTheVerticesWithoutThem) {
   auto& group = Add<TFGIndexTexCoordList>();
   group.AddIndexWithTexCoord(0, 0, 0);
   group.AddIndex(1);  // one more index than texture coordinates
   mesh.Draw(rci);
-  EXPECT_EQ(Immediate(), TLines{});
+  EXPECT_EQ(Immediate(), (TLines{"glBegin(GL_TRIANGLES)", Normal(0), Vertex(0), Normal(1), Vertex(1), "glEnd()",
+                                 "glGetError() -> GL_NO_ERROR"}));
   group.TexCoords().AddXY(1, 1);
-  group.VertexIndices().Put(1, 6);
+  group.VertexIndices().Put(1, 6);  // outside the vertices: built in code, nothing to draw
+  fake.Clear();
   mesh.Draw(rci);
   EXPECT_EQ(Immediate(), TLines{});
 }

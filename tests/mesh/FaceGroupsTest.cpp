@@ -188,26 +188,47 @@ TEST_F(FaceGroups, OwnTextureCoordinatesFollowTheMode) {
   EXPECT_EQ(texCoords.Get(3), (TAffineVector{3, -3, 0}));  // second triangle reversed: (3, 2, 1)
 }
 
-TEST_F(FaceGroups, IndicesOutsideTheSourceRaiseListErrors) {
+// A source that the indices reach outside of gives zero items, as an empty
+// source does, so that lists filled side by side stay aligned.
+TEST_F(FaceGroups, IndicesOutsideTheSourceGiveZeroItems) {
+  const TAffineVector zero{};
   TFGVertexIndexList group(&mesh.FaceGroups());
-  TAffineVectorList destination;
   for (int32_t bad : {10, -1}) {
+    TAffineVectorList destination;
+    destination.Add(TAffineVector{7, 7, 7});
     Fill(group.VertexIndices(), {0, 1, bad});
-    EXPECT_THROW(group.AppendTriangles(&destination, nullptr, nullptr), EListError) << bad;
+    group.AppendTriangles(&destination, nullptr, nullptr);
+    EXPECT_EQ(Items(destination), (std::vector<TAffineVector>{{7, 7, 7}, zero, zero, zero})) << bad;
   }
+  // Normals shorter than the vertices, reached by the indices.
+  mesh.Normals().SetCount(2);
+  Fill(group.VertexIndices(), {0, 1, 2});
+  TAffineVectorList vertices, normals;
+  group.AppendTriangles(&vertices, nullptr, &normals);
+  EXPECT_EQ(vertices.Count(), 3);
+  EXPECT_EQ(Items(normals), (std::vector<TAffineVector>{zero, zero, zero}));
+  // Normals shorter than the vertices, not reached: read as they are.
+  Fill(group.VertexIndices(), {1, 0, 1});
+  normals.Clear();
+  group.AppendTriangles(nullptr, nullptr, &normals);
+  EXPECT_EQ(Items(normals), (std::vector<TAffineVector>{Normal(1), Normal(0), Normal(1)}));
+
   // A fan through an index list shorter than the vertex indices.
   group.SetMode(FaceGroupMode::TriangleFan);
   Fill(group.VertexIndices(), {0, 1, 2, 3, 4});
   TIntegerList shorter;
   Fill(shorter, {0, 1, 2});
-  EXPECT_THROW(group.ExpandIndexedToTriangles(mesh.Vertices(), &destination, shorter), EListError);
-  EXPECT_EQ(destination.Count(), 0);
+  TAffineVectorList fan;
+  group.ExpandIndexedToTriangles(mesh.Vertices(), &fan, shorter);
+  EXPECT_EQ(Items(fan), (std::vector<TAffineVector>{zero, zero, zero}));
 
   TFGIndexTexCoordList own(&mesh.FaceGroups());
   own.AddIndexWithTexCoord(0, 0, 0);
   own.AddIndexWithTexCoord(1, 0, 0);
   own.AddIndex(2);  // one texture coordinate short
-  EXPECT_THROW(own.AppendTriangles(nullptr, &destination, nullptr), EListError);
+  TAffineVectorList texCoords;
+  own.AppendTriangles(&vertices, &texCoords, nullptr);
+  EXPECT_EQ(Items(texCoords), (std::vector<TAffineVector>{zero, zero, zero}));
 }
 
 // ---------------------------------------------------------------- other operations
@@ -343,31 +364,26 @@ TEST_F(FaceGroups, UnknownVersionsNameTheReadingClass) {
   }
 }
 
-TEST_F(FaceGroups, ParallelListsOfWrongLengthAreRefusedOnReading) {
+// The lists beside the vertex indices are read as they are: drawing and
+// extraction cope with any length.
+TEST_F(FaceGroups, ParallelListsOfAnyLengthAreReadBack) {
   TFGVertexNormalTexIndexList split;
   Fill(split.VertexIndices(), {0, 1, 2});
   Fill(split.NormalIndices(), {0, 1});
-  try {
-    split.RestoreFromString(split.StoreToString());
-    ADD_FAILURE() << "short normal indices accepted";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "TFGVertexNormalTexIndexList: 2 normal indices for 3 vertex indices");
-  }
-  Fill(split.NormalIndices(), {});
   Fill(split.TexCoordIndices(), {0, 1, 2, 3});
-  EXPECT_THROW(split.RestoreFromString(split.StoreToString()), EReadError);
-  Fill(split.TexCoordIndices(), {});
-  EXPECT_NO_THROW(split.RestoreFromString(split.StoreToString()));  // both empty: fine
+  const std::string stored = split.StoreToString();
+  TFGVertexNormalTexIndexList read;
+  read.RestoreFromString(stored);
+  EXPECT_EQ(Items(read.NormalIndices()), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(read.StoreToString(), stored);
 
   TFGIndexTexCoordList own;
   own.AddIndexWithTexCoord(0, 0, 0);
   own.AddIndex(1);
-  try {
-    own.RestoreFromString(own.StoreToString());
-    ADD_FAILURE() << "missing texture coordinate accepted";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "TFGIndexTexCoordList: 1 texture coordinates for 2 vertex indices");
-  }
+  TFGIndexTexCoordList ownRead;
+  ownRead.RestoreFromString(own.StoreToString());
+  EXPECT_EQ(ownRead.TexCoords().Count(), 1);
+  EXPECT_EQ(ownRead.VertexIndices().Count(), 2);
 }
 
 // ---------------------------------------------------------------- the list
@@ -427,18 +443,27 @@ TEST_F(FaceGroups, ListCopiesAreDeepAndLinked) {
   EXPECT_EQ(TCountedGroup::live, 1);
 }
 
-TEST_F(FaceGroups, ListHoldsOnlyFaceGroups) {
+TEST_F(FaceGroups, ListHoldsOnlyFaceGroupsOfAConcreteKind) {
   const std::string listStart = Bytes({0x02, 0x00, 0x01});
-  const std::string meshObject = Bytes({0x06, 0x0B}) + "TMeshObject";
-  const std::string nullEntry = Bytes({0x08, 0x02, 0x00});
-  for (const std::string& entry : {meshObject, nullEntry}) {
+  auto named = [](const std::string& name) { return Bytes({0x06, uint8_t(name.size())}) + name; };
+  // A plain face group: a group record with an empty name and no lightmap.
+  const std::string plainGroup = named("TFaceGroup") + Bytes({0x02, 0x00, 0x06, 0x00});
+  const std::pair<std::string, std::string> cases[] = {
+      {named("TMeshObject"), "Broken ObjectList archive: class TMeshObject where a kind of TFaceGroup was expected"},
+      {Bytes({0x08, 0x02, 0x00}), "Broken ObjectList archive: a null entry where a kind of TFaceGroup was expected"},
+      {plainGroup,
+       "Broken ObjectList archive: class TFaceGroup cannot be created from an archive; expected one of its concrete "
+       "kinds"},
+  };
+  for (const auto& [entry, message] : cases) {
     TFaceGroups groups(&mesh);
     try {
       groups.RestoreFromString(listStart + entry + Bytes({0x00}));
-      ADD_FAILURE() << "entry accepted";
+      ADD_FAILURE() << message << ": entry accepted";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Broken ObjectList archive");
+      EXPECT_EQ(e.Message(), message);
     }
+    EXPECT_EQ(groups.Count(), 0);
   }
 }
 

@@ -209,19 +209,20 @@ TEST_F(MeshObjectList, AFailedReadKeepsCompleteItemsUnlinkedAndFreesEachOnce) {
 TEST_F(MeshObjectList, OnlyMeshObjectsAreAccepted) {
   const std::string start = Bytes({0x02, 0x00, 0x01});
   auto named = [](const std::string& name) { return Bytes({0x06, uint8_t(name.size())}) + name; };
-  const std::string entries[] = {
-      named("TFGVertexIndexList"),
-      named("TAffineVectorList"),
-      named("TBaseMeshObject"),
-      Bytes({0x08, 0x02, 0x00}),  // a null entry
+  const std::string expected = " where a kind of TMeshObject was expected";
+  const std::pair<std::string, std::string> entries[] = {
+      {named("TFGVertexIndexList"), "Broken ObjectList archive: class TFGVertexIndexList" + expected},
+      {named("TAffineVectorList"), "Broken ObjectList archive: class TAffineVectorList" + expected},
+      {named("TBaseMeshObject"), "Broken ObjectList archive: class TBaseMeshObject" + expected},
+      {Bytes({0x08, 0x02, 0x00}), "Broken ObjectList archive: a null entry" + expected},
   };
-  for (const std::string& entry : entries) {
+  for (const auto& [entry, message] : entries) {
     TMeshObjectList list;
     try {
       list.RestoreFromString(start + entry + Bytes({0x00}));
       ADD_FAILURE() << Hex(entry) << " accepted";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Broken ObjectList archive") << Hex(entry);
+      EXPECT_EQ(e.Message(), message) << Hex(entry);
     }
     EXPECT_EQ(list.Count(), 0);
   }

@@ -300,46 +300,25 @@ TEST_F(MeshObject, ClearEmptiesDataAndKeepsSettings) {
 
 // ---------------------------------------------------------------- hostile records
 
-TEST_F(MeshObject, IndicesOutsideTheListsAreRefusedOnReading) {
-  using Mutation = std::function<void(TMeshObject&)>;
+// Only the vertex indices are bounded on reading: every kind draws its
+// vertices through them. The other lists may have any length (drawing
+// leaves out what does not cover the indices; extraction gives zeros).
+TEST_F(MeshObject, VertexIndicesOutsideTheVerticesAreRefusedOnReading) {
   auto group = [](TMeshObject& o, int i) { return static_cast<TFGVertexIndexList*>(o.FaceGroups().Get(i)); };
-  auto split = [](TMeshObject& o) { return static_cast<TFGVertexNormalTexIndexList*>(o.FaceGroups().Get(1)); };
-  auto own = [](TMeshObject& o) { return static_cast<TFGIndexTexCoordList*>(o.FaceGroups().Get(2)); };
   struct Case {
-    Mutation mutate;
+    int groupIndex;
+    std::initializer_list<int32_t> indices;
     std::string message;
   };
   const Case cases[] = {
-      {[&](TMeshObject& o) { Fill(group(o, 0)->VertexIndices(), {0, 1, 6}); },
-       "TFGVertexIndexList: vertex index 6 outside the 6 vertices"},
-      {[&](TMeshObject& o) { Fill(group(o, 0)->VertexIndices(), {0, -1, 2}); },
-       "TFGVertexIndexList: vertex index -1 outside the 6 vertices"},
-      {[&](TMeshObject& o) {
-         Fill(group(o, 0)->VertexIndices(), {0, 1, 5});
-         o.Colors().SetCount(4);
-       },
-       "TFGVertexIndexList: vertex index 5 outside the 4 items of the mesh object's per-vertex lists"},
-      {[&](TMeshObject& o) { Fill(split(o)->NormalIndices(), {5, 4, 3, 6}); },
-       "TFGVertexNormalTexIndexList: normal index 6 outside the 6 normals"},
-      {[&](TMeshObject& o) { Fill(split(o)->TexCoordIndices(), {0, 1, 2, 7}); },
-       "TFGVertexNormalTexIndexList: texture-coordinate index 7 outside the 6 texture coordinates"},
-      {[&](TMeshObject& o) {
-         Fill(split(o)->NormalIndices(), {});
-         o.Normals().SetCount(3);
-       },
-       "TFGVertexNormalTexIndexList: vertex index 3 outside the 3 normals"},
-      {[&](TMeshObject& o) { Fill(split(o)->NormalIndices(), {1, 2}); },
-       "TFGVertexNormalTexIndexList: 2 normal indices for 4 vertex indices"},
-      {[&](TMeshObject& o) { own(o)->TexCoords().SetCount(3); },
-       "TFGIndexTexCoordList: 3 texture coordinates for 4 vertex indices"},
-      {[&](TMeshObject& o) { Fill(own(o)->VertexIndices(), {0, 1, 4, 6}); },
-       "TFGIndexTexCoordList: vertex index 6 outside the 6 vertices"},
-      {[&](TMeshObject& o) { o.ExtraTexCoords(0).SetCount(2); },
-       "TMeshObject: extra texture coordinates 0 hold 2 items for 6 vertices"},
+      {0, {0, 1, 6}, "TFGVertexIndexList: vertex index 6 outside the 6 vertices"},
+      {0, {0, -1, 2}, "TFGVertexIndexList: vertex index -1 outside the 6 vertices"},
+      {1, {0, 1, 2, 7}, "TFGVertexNormalTexIndexList: vertex index 7 outside the 6 vertices"},
+      {2, {0, 1, 4, 6}, "TFGIndexTexCoordList: vertex index 6 outside the 6 vertices"},
   };
   for (const Case& c : cases) {
     const auto list = MakeMixedMesh();
-    c.mutate(*list->Get(0));
+    Fill(group(*list->Get(0), c.groupIndex)->VertexIndices(), c.indices);
     TMeshObjectList read;
     try {
       read.RestoreFromString(list->StoreToString());
@@ -349,6 +328,18 @@ TEST_F(MeshObject, IndicesOutsideTheListsAreRefusedOnReading) {
     }
     EXPECT_EQ(read.Count(), 0);  // the failing object is not in the list
   }
+}
+
+TEST_F(MeshObject, WithoutVerticesNoVertexIndexIsRefused) {
+  const auto list = MakeMixedMesh();
+  list->Get(0)->Vertices().Clear();
+  const std::string stored = list->StoreToString();
+  const auto read = Restored<TMeshObjectList>(stored);
+  EXPECT_EQ(read->StoreToString(), stored);
+  // Every corner of an empty source is a zero item.
+  const auto corners = read->Get(0)->ExtractTriangles(nullptr, nullptr);
+  EXPECT_GT(corners->Count(), 0);
+  for (int32_t i = 0; i < corners->Count(); ++i) EXPECT_EQ(corners->Get(i), TAffineVector{});
 }
 
 TEST_F(MeshObject, UnknownGroupModesAreKeptAndYieldNothing) {

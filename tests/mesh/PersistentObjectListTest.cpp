@@ -328,7 +328,7 @@ TEST_F(ObjectList, BrokenArchivesRaiseTheirErrorsAndKeepWhatWasRead) {
       {"negative class index", head + Bytes({2, 0xFF}) + ItemArchive(2) + Bytes({0}), "List index (-1) out of bounds"},
       {"unregistered class", head + Bytes({6, 7}) + "TNoSuch" + Bytes({0}), "Class \"TNoSuch\" not found"},
       {"a class that is not archivable", head + Bytes({6, 11}) + "TPersistent" + Bytes({0}),
-       "Broken ObjectList archive"},
+       "Broken ObjectList archive: class TPersistent where a kind of TPersistentObject was expected"},
       {"an abstract root class", head + Bytes({6, 6}) + "TClass" + Bytes({0}), "Class \"TClass\" not found"},
       {"a reference written as an integer", head + Bytes({8, 4, 0x10, 0x20, 0x30, 0x40, 0}),
        "Broken ObjectList archive"},
@@ -369,7 +369,7 @@ TEST_F(ObjectList, ItemsMustBeOfTheListsItemClass) {
     typed.RestoreFromString(archive);
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Broken ObjectList archive");
+    EXPECT_STREQ(e.what(), "Broken ObjectList archive: class TTestHolder where a kind of TTestItem was expected");
   }
   EXPECT_EQ(typed.Count(), 1);
   typed.FreeItemsAndClear();
