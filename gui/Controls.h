@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "rtl/FlagSet.h"
 
 class Fl_Widget;
 class Fl_Group;
@@ -56,25 +57,7 @@ enum class TShiftFlag : uint32_t {
   ssMeta = 128,
 };
 
-// A set of TShiftFlag values.
-class TShiftState {
-public:
-  constexpr TShiftState() noexcept = default;
-  constexpr TShiftState(std::initializer_list<TShiftFlag> flags) noexcept {
-    for (TShiftFlag flag : flags) bits_ |= uint32_t(flag);
-  }
-  static constexpr TShiftState FromBits(uint32_t bits) noexcept {
-    TShiftState state;
-    state.bits_ = bits;
-    return state;
-  }
-  constexpr bool Contains(TShiftFlag flag) const noexcept { return (bits_ & uint32_t(flag)) != 0; }
-  constexpr uint32_t Bits() const noexcept { return bits_; }
-  friend constexpr bool operator==(TShiftState, TShiftState) noexcept = default;
-
-private:
-  uint32_t bits_ = 0;
-};
+using TShiftState = TFlagSet<TShiftFlag>;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 

@@ -6,6 +6,7 @@
 #include <GL/glx.h>
 
 #include <cstring>
+#include <utility>
 #include <string_view>
 
 #include "gui/Application.h"
@@ -72,16 +73,15 @@ void RequestSwapInterval(Fl_Window& window) {
 }  // namespace
 
 TShiftState CurrentShiftState() noexcept {
+  static constexpr std::pair<int, TShiftFlag> kFlags[] = {
+      {FL_SHIFT, TShiftFlag::ssShift},     {FL_ALT, TShiftFlag::ssAlt},        {FL_CTRL, TShiftFlag::ssCtrl},
+      {FL_META, TShiftFlag::ssMeta},       {FL_BUTTON1, TShiftFlag::ssLeft},   {FL_BUTTON2, TShiftFlag::ssMiddle},
+      {FL_BUTTON3, TShiftFlag::ssRight}};
   const int state = Fl::event_state();
-  uint32_t bits = 0;
-  if (state & FL_SHIFT) bits |= uint32_t(TShiftFlag::ssShift);
-  if (state & FL_ALT) bits |= uint32_t(TShiftFlag::ssAlt);
-  if (state & FL_CTRL) bits |= uint32_t(TShiftFlag::ssCtrl);
-  if (state & FL_META) bits |= uint32_t(TShiftFlag::ssMeta);
-  if (state & FL_BUTTON1) bits |= uint32_t(TShiftFlag::ssLeft);
-  if (state & FL_BUTTON2) bits |= uint32_t(TShiftFlag::ssMiddle);
-  if (state & FL_BUTTON3) bits |= uint32_t(TShiftFlag::ssRight);
-  return TShiftState::FromBits(bits);
+  TShiftState shift;
+  for (const auto& [mask, flag] : kFlags)
+    if (state & mask) shift = shift.With(flag);
+  return shift;
 }
 
 TGLSceneViewer::TGLSceneViewer(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {
@@ -150,10 +150,9 @@ int TGLSceneViewer::HandleEvent(int event) {
       const TMouseButton button = flButton == FL_RIGHT_MOUSE    ? TMouseButton::mbRight
                                   : flButton == FL_MIDDLE_MOUSE ? TMouseButton::mbMiddle
                                                                 : TMouseButton::mbLeft;
-      uint32_t shift = CurrentShiftState().Bits();
-      if (Fl::event_clicks()) shift |= uint32_t(TShiftFlag::ssDouble);
-      if (OnMouseDown)
-        Application().Dispatch([&] { OnMouseDown(this, button, TShiftState::FromBits(shift), x, y); });
+      TShiftState shift = CurrentShiftState();
+      if (Fl::event_clicks()) shift = shift.With(TShiftFlag::ssDouble);
+      if (OnMouseDown) Application().Dispatch([&] { OnMouseDown(this, button, shift, x, y); });
       return 1;
     }
     case FL_DRAG:

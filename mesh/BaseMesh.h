@@ -25,6 +25,7 @@
 #include "platform/GLIntersection.h"
 #include "platform/SceneGraph.h"
 #include "platform/GLSilhouette.h"
+#include "rtl/FlagSet.h"
 
 namespace vx {
 
@@ -35,21 +36,7 @@ enum class TMeshAutoCentering : uint32_t {
   macUseBarycenter = 8,
 };
 
-// A set of TMeshAutoCentering flags, held in 32 bits.
-class TMeshAutoCenterings {
-public:
-  constexpr TMeshAutoCenterings() noexcept = default;
-  constexpr TMeshAutoCenterings(std::initializer_list<TMeshAutoCentering> flags) noexcept {
-    for (TMeshAutoCentering flag : flags) bits_ |= uint32_t(flag);
-  }
-  constexpr bool Contains(TMeshAutoCentering flag) const noexcept { return (bits_ & uint32_t(flag)) != 0; }
-  constexpr bool Empty() const noexcept { return bits_ == 0; }
-  constexpr uint32_t Bits() const noexcept { return bits_; }
-  friend constexpr bool operator==(TMeshAutoCenterings, TMeshAutoCenterings) noexcept = default;
-
-private:
-  uint32_t bits_ = 0;
-};
+using TMeshAutoCenterings = TFlagSet<TMeshAutoCentering>;
 
 class TGLBaseMesh : public TGLSceneObject {
   VX_CLASS(TGLBaseMesh)
