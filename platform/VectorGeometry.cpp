@@ -121,13 +121,12 @@ float MatrixDeterminant(const TMatrix& m) noexcept {
 TMatrix InvertMatrix4(const TMatrix& m) noexcept {
   const float det = MatrixDeterminant(m);
   if (std::fabs(det) < 1.0e-40f) return IdentityHmgMatrix;
-  const float scale = float(1.0 / double(det));
   TMatrix r;
   // The adjugate is the transposed matrix of cofactors.
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       const float cofactor = float((((i + j) & 1) ? -1.0 : 1.0) * Minor3(m, i, j));
-      r[j][i] = cofactor * scale;
+      r[j][i] = cofactor / det;  // 1 / det may overflow a float
     }
   return r;
 }

@@ -95,7 +95,7 @@ TAffineMatrix AffineMatrixOf(const TMatrix& m) noexcept;
 
 // The determinant, expanded along row 0 over 3x3 minors, as a 32-bit float.
 float MatrixDeterminant(const TMatrix& m) noexcept;
-// The inverse as the adjugate times 1 / det (det held as a 32-bit float);
+// The inverse as the adjugate divided by det (held as a 32-bit float);
 // the identity when |det| < 1e-40 (a subnormal float: flush-to-zero would
 // change which matrices count as singular).
 TMatrix InvertMatrix4(const TMatrix& m) noexcept;
