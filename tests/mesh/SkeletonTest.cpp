@@ -69,7 +69,9 @@ TEST(Skeleton, RecordsWithAndWithoutCollidersRoundTripByteForByte) {
     EXPECT_EQ(copy.StoreToString(), bytes);
     EXPECT_EQ(copy.CountBones(), 3);
     EXPECT_EQ(copy.Frames().Count(), 2);
-    if (withCollider) EXPECT_EQ(copy.Colliders().Get(0)->Bone(), copy.FindBoneByName("tip"));
+    if (withCollider) {
+      EXPECT_EQ(copy.Colliders().Get(0)->Bone(), copy.FindBoneByName("tip"));
+    }
     std::string bad = bytes;
     bad[1] = 2;
     EXPECT_THROW(copy.RestoreFromString(bad), EFilerException);
