@@ -71,6 +71,8 @@ public:
   void ResetCount() { SetCount(0); }
   // Count 0, storage released.
   void Clear();
+  // One revision step, for whoever wrote the items through Data() or List().
+  void NotifyChanged() noexcept { BumpRevision(); }
 
   // A buffer of one item, allocated (not cleared) on first use.
   void* ScratchItem();

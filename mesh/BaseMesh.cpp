@@ -274,7 +274,8 @@ void TGLBaseMesh::CopyFrom(const TPersistent* source) {
     ignoreTextureErrors_ = from.ignoreTextureErrors_;
     autoCentering_ = from.autoCentering_;
     autoScaling_.CopyFrom(&from.autoScaling_);
-    skeleton_->CopyFrom(*from.skeleton_);
+    skeleton_->CopyFrom(from.skeleton_.get());
+    skeleton_->RootBones().UpdatePoseMatrices();
     meshObjects_->CopyFrom(from.meshObjects_.get());
   }
   TGLSceneObject::CopyFrom(source);

@@ -1,5 +1,9 @@
 #include "mesh/MeshObjectList.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "mesh/SkeletonMeshObject.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
 
@@ -12,6 +16,44 @@ TMeshObjectList::~TMeshObjectList() { Clear(); }
 void TMeshObjectList::Clear() {
   DropMaterialCache();
   TOwningObjectList::Clear();
+}
+
+void TMeshObjectList::ReadArchive(TVirtualReader& reader) {
+  TOwningObjectList::ReadArchive(reader);
+  PrepareBoneSpaceMeshes();
+}
+
+void TMeshObjectList::CopyFrom(const TPersistent* source) {
+  TOwningObjectList::CopyFrom(source);
+  if (source != this) PrepareBoneSpaceMeshes();
+}
+
+void TMeshObjectList::PrepareBoneSpaceMeshes() {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (ItemAt(i)->Is<TSkeletonMeshObject>()) static_cast<TSkeletonMeshObject*>(ItemAt(i))->PrepareBoneSpaceMeshes();
+}
+
+void TMeshObjectList::MorphTo(int32_t index) {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (ItemAt(i)->Is<TMorphableMeshObject>()) static_cast<TMorphableMeshObject*>(ItemAt(i))->MorphTo(index);
+}
+
+void TMeshObjectList::Lerp(int32_t index1, int32_t index2, float t) {
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (ItemAt(i)->Is<TMorphableMeshObject>())
+      static_cast<TMorphableMeshObject*>(ItemAt(i))->Lerp(index1, index2, t);
+}
+
+int32_t TMeshObjectList::MorphTargetCount() const noexcept {
+  int32_t result = std::numeric_limits<int32_t>::max();
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (ItemAt(i)->Is<TMorphableMeshObject>())
+      result = std::min(result, static_cast<const TMorphableMeshObject*>(ItemAt(i))->MorphTargets().Count());
+  return result == std::numeric_limits<int32_t>::max() ? 0 : result;
 }
 
 std::unique_ptr<TMeshObject> TMeshObjectList::CopyOfItem(const TMeshObject& item) {

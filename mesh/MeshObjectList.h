@@ -29,6 +29,13 @@ public:
   // Drops the material caches, then frees every item.
   void Clear() override;
 
+  // The object-list archive; then every skeleton mesh object read is
+  // prepared into bone space (against the owning mesh's skeleton; without
+  // one its bones count as the identity).
+  void ReadArchive(TVirtualReader& reader) override;
+  // The deep copy of the owning list, with the same preparation.
+  void CopyFrom(const TPersistent* source) override;
+
   // A new object of the item's class holding what the item's record holds;
   // the list's CopyFrom (a deep copy, as reading the source's archive gives)
   // copies every item this way. A fix-up that reading adds to the items
@@ -60,7 +67,16 @@ public:
   // The first item whose name equals name exactly, or null.
   TMeshObject* FindByName(std::string_view name) const noexcept;
 
+  // Every morphable item, visible or not, in order: its MorphTo / Lerp.
+  void MorphTo(int32_t index);
+  void Lerp(int32_t index1, int32_t index2, float t);
+  // The smallest number of morph targets among the morphable items; 0 when
+  // there is none.
+  int32_t MorphTargetCount() const noexcept;
+
 private:
+  void PrepareBoneSpaceMeshes();
+
   TGLBaseMesh* owner_ = nullptr;
 };
 

@@ -45,7 +45,12 @@ public:
   void FreeItemsAndClear() override { Clear(); }
 
   void ReadArchive(TVirtualReader& reader) override {
-    TPersistentObjectList::ReadArchive(reader);
+    try {
+      TPersistentObjectList::ReadArchive(reader);
+    } catch (...) {
+      RemoveNils();  // null entries read before the failure
+      throw;
+    }
     const int32_t count = Count();
     for (int32_t i = 0; i < count; ++i) {
       if (!List()[i]) {

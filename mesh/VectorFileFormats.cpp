@@ -5,6 +5,8 @@
 #include "mesh/MeshObject.h"
 #include "mesh/MeshObjectList.h"
 #include "mesh/PendingClasses.h"
+#include "mesh/Skeleton.h"
+#include "mesh/SkeletonMeshObject.h"
 #include "rtl/ResourceStrings.h"
 #include "rtl/Text.h"
 
@@ -122,21 +124,21 @@ void InitializeVectorFileObjects() {
   ClassRegistryAddArray({
       &TGLFreeForm::StaticClass(),
       &pending::TGLActorClass(),
-      &pending::TSkeletonClass(),
-      &pending::TSkeletonFrameClass(),
-      &pending::TSkeletonBoneClass(),
-      &pending::TSkeletonMeshObjectClass(),
+      &TSkeleton::StaticClass(),
+      &TSkeletonFrame::StaticClass(),
+      &TSkeletonBone::StaticClass(),
+      &TSkeletonMeshObject::StaticClass(),
       &TMeshObject::StaticClass(),
-      &pending::TSkeletonFrameListClass(),
-      &pending::TMeshMorphTargetClass(),
-      &pending::TMorphableMeshObjectClass(),
+      &TSkeletonFrameList::StaticClass(),
+      &TMeshMorphTarget::StaticClass(),
+      &TMorphableMeshObject::StaticClass(),
       &TFaceGroup::StaticClass(),
       &TFGVertexIndexList::StaticClass(),
       &TFGVertexNormalTexIndexList::StaticClass(),
       &pending::TGLAnimationControlerClass(),
       &TFGIndexTexCoordList::StaticClass(),
-      &pending::TSkeletonColliderClass(),
-      &pending::TSkeletonColliderListClass(),
+      &TSkeletonCollider::StaticClass(),
+      &TSkeletonColliderList::StaticClass(),
   });
 }
 

@@ -96,6 +96,41 @@ TAffineMatrix AffineMatrixOf(const TMatrix& m) noexcept {
   return r;
 }
 
+namespace {
+// The determinant of the 3x3 matrix left when row r and column c are struck
+// out of m.
+double Minor3(const TMatrix& m, int r, int c) noexcept {
+  int rows[3], cols[3];
+  for (int i = 0, k = 0; i < 4; ++i)
+    if (i != r) rows[k++] = i;
+  for (int j = 0, k = 0; j < 4; ++j)
+    if (j != c) cols[k++] = j;
+  auto at = [&](int i, int j) { return double(m[rows[i]][cols[j]]); };
+  return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+         at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+         at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+}
+}  // namespace
+
+float MatrixDeterminant(const TMatrix& m) noexcept {
+  double det = 0;
+  for (int j = 0; j < 4; ++j) det += ((j & 1) ? -1.0 : 1.0) * double(m[0][j]) * Minor3(m, 0, j);
+  return float(det);
+}
+
+TMatrix InvertMatrix4(const TMatrix& m) noexcept {
+  const float det = MatrixDeterminant(m);
+  if (std::fabs(det) < 1.0e-40f) return IdentityHmgMatrix;
+  TMatrix r;
+  // The adjugate is the transposed matrix of cofactors.
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const float cofactor = float((((i + j) & 1) ? -1.0 : 1.0) * Minor3(m, i, j));
+      r[j][i] = cofactor / det;  // 1 / det may overflow a float
+    }
+  return r;
+}
+
 TAffineVector TransformPoint3(const TAffineVector& v, const TMatrix& m) noexcept {
   const double x = v.x, y = v.y, z = v.z;
   return {float(x * m[0].x + y * m[1].x + z * m[2].x + m[3].x),  //

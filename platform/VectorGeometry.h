@@ -93,6 +93,13 @@ TMatrix MatrixMultiply4(const TMatrix& a, const TMatrix& b) noexcept;
 // The upper-left 3x3 part.
 TAffineMatrix AffineMatrixOf(const TMatrix& m) noexcept;
 
+// The determinant, expanded along row 0 over 3x3 minors, as a 32-bit float.
+float MatrixDeterminant(const TMatrix& m) noexcept;
+// The inverse as the adjugate divided by det (held as a 32-bit float);
+// the identity when |det| < 1e-40 (a subnormal float: flush-to-zero would
+// change which matrices count as singular).
+TMatrix InvertMatrix4(const TMatrix& m) noexcept;
+
 // (x, y, z, 1) * M, keeping x, y, z; nothing is divided by a w.
 TAffineVector TransformPoint3(const TAffineVector& v, const TMatrix& m) noexcept;
 // v * M on all four components.

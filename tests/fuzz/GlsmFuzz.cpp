@@ -29,5 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::TMeshObjectList copy;
   copy.CopyFrom(&list);
   if (copy.StoreToString() != list.StoreToString()) __builtin_trap();
+  // Morph targets may hold other counts than their objects: morphing must
+  // leave the objects usable or end in an exception.
+  if (const int32_t targets = list.MorphTargetCount(); targets > 0) {
+    try {
+      list.Lerp(0, targets - 1, 0.5f);
+      list.MorphTo(targets - 1);
+      auto morphed = list.ExtractTriangles(&tex, &normals);
+    } catch (const vx::Exception&) {
+    }
+  }
   return 0;
 }

@@ -305,9 +305,10 @@ TEST(GlsmFormat, TopLevelItemsMustBeMeshObjects) {
   EXPECT_EQ(mesh.MeshObjects().Count(), 0);
 }
 
-// Drop a name here when its class is built.
-TEST(GlsmFormat, ClassesNotBuiltYetAreRefused) {
-  for (const char* name : {"TSkeletonMeshObject", "TMorphableMeshObject", "TSkeleton"}) {
+// The actor classes are known by name only; a skeleton or a frame is no
+// mesh object. Either way the file is refused, whatever follows the name.
+TEST(GlsmFormat, ClassesThatAreNoMeshObjectsAreRefused) {
+  for (const char* name : {"TGLActor", "TGLAnimationControler", "TSkeleton", "TSkeletonFrame", "TMeshMorphTarget"}) {
     std::string bytes = Bytes({0x02, 0x00, 0x01, 0x06, int(std::string(name).size())}) + name + Bytes({0x00});
     TGLBaseMesh mesh;
     EXPECT_THROW(LoadThroughRegistry(mesh, bytes), Exception) << name;

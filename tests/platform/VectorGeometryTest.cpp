@@ -244,3 +244,30 @@ TEST(VectorMaths, ScaleFloatsMultipliesEachValue) {
   EXPECT_EQ(values[1], -8);
   EXPECT_EQ(values[2], 2);
 }
+
+namespace {
+
+using namespace vx;
+
+TMatrix Diagonal(float a, float b, float c, float d) { return {{{a, 0, 0, 0}, {0, b, 0, 0}, {0, 0, c, 0}, {0, 0, 0, d}}}; }
+
+TEST(InvertMatrix4, UndoesRotationsAndTranslations) {
+  TMatrix m = MatrixMultiply4(RotationMatrixX(0.3f), RotationMatrixZ(-1.2f));
+  m[3] = {1, -2, 3, 1};
+  const TMatrix product = MatrixMultiply4(m, InvertMatrix4(m));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(product[i][j], i == j ? 1 : 0, 1e-6f) << i << ", " << j;
+  EXPECT_EQ(InvertMatrix4(Diagonal(2, 4, 0.5f, 1)), Diagonal(0.5f, 0.25f, 2, 1));
+  EXPECT_FLOAT_EQ(MatrixDeterminant(m), 1);
+}
+
+TEST(InvertMatrix4, ADeterminantBelow1e40IsSingularAndGivesTheIdentity) {
+  EXPECT_EQ(InvertMatrix4(TMatrix{}), IdentityHmgMatrix);
+  // det 1e-42 is below the (subnormal) threshold, 1e-39 above it.
+  EXPECT_EQ(InvertMatrix4(Diagonal(1e-14f, 1e-14f, 1e-14f, 1)), IdentityHmgMatrix);
+  const TMatrix inverse = InvertMatrix4(Diagonal(1e-13f, 1e-13f, 1e-13f, 1));
+  EXPECT_NEAR(inverse[0][0], 1e13f, 1e7f);
+  EXPECT_EQ(inverse[3][3], 1);
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include "mesh/SkeletonMeshObject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "mesh/BaseMesh.h"
+#include "mesh/Skeleton.h"
+#include "platform/VectorGeometry.h"
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+VX_DEFINE_CLASS(TSkeletonMeshObject, TMorphableMeshObject)
+
+namespace {
+
+constexpr int32_t kSkeletonMeshObjectVersion = 0;
+constexpr int32_t kCapacityStep = 16;
+constexpr int64_t kWeightBytes = 8;
+// Rows beyond those a record holds that reading may lay out: the writer's
+// own capacity grows 16 rows past the count; allow for more, within reason.
+constexpr int64_t kSpareWeightEntries = 65536;
+
+[[noreturn]] void RaiseListIndexOutOfBounds(int64_t index) {
+  throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+}
+
+// The first bone of each id in pre-order, as the root list's search finds it.
+void CollectFirstBones(const TSkeletonBoneList& list, std::unordered_map<int32_t, const TSkeletonBone*>& out) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TSkeletonBone* bone = list.Get(i);
+    out.emplace(bone->Id(), bone);
+    CollectFirstBones(*bone, out);
+  }
+}
+
+TMatrix WithoutTranslation(TMatrix m) noexcept {
+  m[3] = {0, 0, 0, 1};
+  return m;
+}
+
+TAffineVector TransformDirection(const TAffineVector& n, const TMatrix& m) noexcept {
+  const TVector r = TransformVector4({n.x, n.y, n.z, 0}, m);
+  return {r.x, r.y, r.z};
+}
+
+void PutLittleEndian(uint8_t* out, uint32_t bits) noexcept {
+  for (int b = 0; b < 4; ++b) out[b] = uint8_t(bits >> (8 * b));
+}
+
+uint32_t GetLittleEndian(const uint8_t* in) noexcept {
+  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+}  // namespace
+
+TSkeletonMeshObject::~TSkeletonMeshObject() { TSkeletonMeshObject::Clear(); }
+
+TSkeleton* TSkeletonMeshObject::OwnerSkeleton() const noexcept {
+  if (!Owner() || !Owner()->Owner()) return nullptr;
+  return &Owner()->Owner()->Skeleton();
+}
+
+// ---------------------------------------------------------------- weight table
+
+void TSkeletonMeshObject::ResizeWeightTable() {
+  const int64_t total = int64_t(weightsPerVertex_) * weightCapacity_;
+  if (total == 0) {
+    std::vector<TVertexBoneWeight>().swap(boneWeights_);
+  } else {
+    std::vector<TVertexBoneWeight> table(static_cast<size_t>(total));
+    const int32_t oldWidth = lastWeightsPerVertex_;
+    const int64_t oldRows = oldWidth > 0 ? int64_t(boneWeights_.size()) / oldWidth : 0;
+    const int64_t rows = std::min({int64_t(lastWeightedVertexCount_), int64_t(weightedVertexCount_), oldRows,
+                                   int64_t(weightCapacity_)});
+    const int32_t entries = std::min(oldWidth, weightsPerVertex_);
+    for (int64_t r = 0; r < rows; ++r)
+      std::copy_n(boneWeights_.data() + r * oldWidth, entries, table.data() + r * weightsPerVertex_);
+    boneWeights_.swap(table);
+  }
+  lastWeightsPerVertex_ = weightsPerVertex_;
+}
+
+void TSkeletonMeshObject::SetWeightedVertexCount(int32_t n) {
+  if (n < 0) RaiseListIndexOutOfBounds(n);
+  if (n == weightedVertexCount_) return;
+  weightedVertexCount_ = n;
+  if (n > weightCapacity_) SetWeightCapacity(n + kCapacityStep);
+  lastWeightedVertexCount_ = n;
+}
+
+void TSkeletonMeshObject::SetWeightCapacity(int32_t n) {
+  if (n < 0) RaiseListIndexOutOfBounds(n);
+  if (n == weightCapacity_) return;
+  weightCapacity_ = n;
+  weightedVertexCount_ = std::min(weightedVertexCount_, n);
+  lastWeightedVertexCount_ = std::min(lastWeightedVertexCount_, n);
+  ResizeWeightTable();
+}
+
+void TSkeletonMeshObject::SetWeightsPerVertex(int32_t n) {
+  if (n < 0) RaiseListIndexOutOfBounds(n);
+  if (n == weightsPerVertex_) return;
+  weightsPerVertex_ = n;
+  ResizeWeightTable();
+}
+
+const TVertexBoneWeight& TSkeletonMeshObject::BoneWeight(int32_t row, int32_t slot) const {
+  if (row < 0 || row >= weightedVertexCount_) RaiseListIndexOutOfBounds(row);
+  if (slot < 0 || slot >= weightsPerVertex_) RaiseListIndexOutOfBounds(slot);
+  return Row(row)[slot];
+}
+
+TVertexBoneWeight& TSkeletonMeshObject::BoneWeight(int32_t row, int32_t slot) {
+  return const_cast<TVertexBoneWeight&>(std::as_const(*this).BoneWeight(row, slot));
+}
+
+void TSkeletonMeshObject::AddVertexWeight(int32_t boneId, float weight) {
+  if (weightsPerVertex_ < 1) SetWeightsPerVertex(1);
+  SetWeightedVertexCount(weightedVertexCount_ + 1);
+  Row(weightedVertexCount_ - 1)[0] = {boneId, weight};
+}
+
+void TSkeletonMeshObject::AddVertexWeights(const TVertexBoneWeightDynArray& weights) {
+  if (weights.size() > size_t(kMaxWeightsPerVertex)) RaiseListIndexOutOfBounds(int64_t(weights.size()));
+  const int32_t n = int32_t(weights.size());
+  if (weightsPerVertex_ < n) SetWeightsPerVertex(n);
+  SetWeightedVertexCount(weightedVertexCount_ + 1);
+  std::copy(weights.begin(), weights.end(), Row(weightedVertexCount_ - 1));
+}
+
+template <class RowMatches>
+int32_t TSkeletonMeshObject::FindVertex(const TAffineVector& vertex, const TAffineVector& normal,
+                                        RowMatches rowMatches) const {
+  // Only vertices with a row, a normal and a vertex can match.
+  const int32_t n = std::min({Vertices().Count(), Normals().Count(), weightedVertexCount_});
+  const TAffineVector* vertices = Vertices().List();
+  const TAffineVector* normals = Normals().List();
+  for (int32_t i = 0; i < n; ++i)
+    if (rowMatches(Row(i)) && VectorsEqual3(vertices[i], vertex) && VectorsEqual3(normals[i], normal)) return i;
+  return -1;
+}
+
+int32_t TSkeletonMeshObject::FindOrAddVertex(int32_t boneId, const TAffineVector& vertex,
+                                             const TAffineVector& normal) {
+  if (weightsPerVertex_ > 1) return FindOrAddVertex(TVertexBoneWeightDynArray{{boneId, 1}}, vertex, normal);
+  const int32_t found = weightsPerVertex_ < 1 ? -1 : FindVertex(vertex, normal, [boneId](const TVertexBoneWeight* row) {
+    return row[0].BoneId == boneId;
+  });
+  if (found >= 0) return found;
+  AddVertexWeight(boneId, 1);
+  Vertices().Add(vertex);
+  return Normals().Add(normal);
+}
+
+int32_t TSkeletonMeshObject::FindOrAddVertex(const TVertexBoneWeightDynArray& weights, const TAffineVector& vertex,
+                                             const TAffineVector& normal) {
+  const size_t n = weights.size();
+  if (n <= size_t(weightsPerVertex_)) {
+    const int32_t found = FindVertex(vertex, normal, [&weights, n](const TVertexBoneWeight* row) {
+      for (size_t j = 0; j < n; ++j)
+        if (row[j].BoneId != weights[j].BoneId || row[j].Weight != weights[j].Weight) return false;
+      return true;
+    });
+    if (found >= 0) return found;
+  }
+  AddVertexWeights(weights);
+  Vertices().Add(vertex);
+  return Normals().Add(normal);
+}
+
+// ---------------------------------------------------------------- bone space
+
+const TBaseMeshObject& TSkeletonMeshObject::BoneSpaceMesh(int32_t index) const {
+  if (index < 0 || index >= BoneSpaceMeshCount()) RaiseListIndexOutOfBounds(index);
+  return *boneSpaceMeshes_[size_t(index)];
+}
+
+void TSkeletonMeshObject::PrepareBoneSpaceMeshes() {
+  boneSpaceMeshes_.clear();
+  std::unordered_map<int32_t, const TSkeletonBone*> bones;
+  if (const TSkeleton* skeleton = OwnerSkeleton()) CollectFirstBones(skeleton->RootBones(), bones);
+  const int32_t vertexCount = std::min(Vertices().Count(), weightedVertexCount_);
+  const int32_t normalCount = std::min(Normals().Count(), weightedVertexCount_);
+  for (int32_t k = 0; k < weightsPerVertex_; ++k) {
+    auto mesh = std::make_unique<TBaseMeshObject>();
+    mesh->SetVertices(&Vertices());
+    mesh->SetNormals(&Normals());
+    TAffineVector* vertices = mesh->Vertices().List();
+    TAffineVector* normals = mesh->Normals().List();
+    // Neighbouring vertices mostly share their bone: invert once per run.
+    const TSkeletonBone* lastBone = nullptr;
+    TMatrix pointInverse = IdentityHmgMatrix, directionInverse = IdentityHmgMatrix;
+    for (int32_t i = 0; i < std::max(vertexCount, normalCount); ++i) {
+      const auto found = bones.find(Row(i)[k].BoneId);
+      const TSkeletonBone* bone = found == bones.end() ? nullptr : found->second;
+      if (!bone) continue;  // the identity
+      if (bone != lastBone) {
+        pointInverse = InvertMatrix4(bone->PoseMatrix());
+        directionInverse = InvertMatrix4(WithoutTranslation(bone->PoseMatrix()));
+        lastBone = bone;
+      }
+      if (i < vertexCount) vertices[i] = TransformPoint3(vertices[i], pointInverse);
+      if (i < normalCount) normals[i] = TransformDirection(normals[i], directionInverse);
+    }
+    boneSpaceMeshes_.push_back(std::move(mesh));
+  }
+}
+
+void TSkeletonMeshObject::Deform(bool normalize) {
+  const TBaseMeshObject& base = BoneSpaceMesh(0);
+  TSkeleton* skeleton = OwnerSkeleton();
+  auto poseOf = [skeleton](int32_t boneId) -> const TMatrix& {
+    const TSkeletonBone* bone = skeleton ? skeleton->BoneOfId(boneId) : nullptr;
+    return bone ? bone->PoseMatrix() : IdentityHmgMatrix;
+  };
+  // Only items that every list involved holds are written.
+  const int32_t n = std::min(base.Vertices().Count(), Vertices().Count());
+  const int32_t normalCount = std::min({base.Normals().Count(), Normals().Count(), n});
+  const int32_t weighted = std::min(n, weightedVertexCount_);
+  TAffineVector* vertices = Vertices().List();
+  TAffineVector* normals = Normals().List();
+  if (weightsPerVertex_ == 1) {
+    for (int32_t i = 0; i < weighted; ++i) {
+      const TMatrix& m = poseOf(Row(i)[0].BoneId);
+      vertices[i] = TransformPoint3(base.Vertices().List()[i], m);
+      if (i < normalCount) normals[i] = TransformDirection(base.Normals().List()[i], m);
+    }
+  } else {
+    for (int32_t k = 1; k < weightsPerVertex_; ++k) BoneSpaceMesh(k);
+    for (int32_t i = 0; i < weighted; ++i) {
+      TAffineVector vertex{}, normal{};
+      const TVertexBoneWeight* row = Row(i);
+      for (int32_t k = 0; k < weightsPerVertex_; ++k) {
+        const float w = row[k].Weight;
+        if (w == 0) continue;
+        const TBaseMeshObject& slot = *boneSpaceMeshes_[size_t(k)];
+        const TMatrix& m = poseOf(row[k].BoneId);
+        vertex = VectorAdd(vertex, VectorScale(TransformPoint3(slot.Vertices().List()[i], m), w));
+        if (i < normalCount) normal = VectorAdd(normal, VectorScale(TransformDirection(slot.Normals().List()[i], m), w));
+      }
+      vertices[i] = vertex;
+      if (i < normalCount) normals[i] = normal;
+    }
+  }
+  // Vertices without a weight row stay as they were modelled.
+  for (int32_t i = weighted; i < n; ++i) vertices[i] = base.Vertices().List()[i];
+  for (int32_t i = std::max(weighted, 0); i < normalCount; ++i) normals[i] = base.Normals().List()[i];
+  if (normalize) Normals().NormalizeItems();
+  Vertices().NotifyChanged();
+  Normals().NotifyChanged();
+  SetValidBuffers(ValidBuffers() & ~uint32_t(VertexBufferBit | NormalBufferBit));
+}
+
+// ---------------------------------------------------------------- data and archive
+
+void TSkeletonMeshObject::Clear() {
+  TMorphableMeshObject::Clear();
+  weightedVertexCount_ = 0;
+  weightsPerVertex_ = 0;
+  ResizeWeightTable();
+  boneSpaceMeshes_.clear();
+}
+
+void TSkeletonMeshObject::WriteArchive(TVirtualWriter& writer) const {
+  TMorphableMeshObject::WriteArchive(writer);
+  writer.WriteInt(kSkeletonMeshObjectVersion);
+  writer.WriteInt(weightedVertexCount_);
+  writer.WriteInt(weightsPerVertex_);
+  writer.WriteInt(weightCapacity_);
+  const size_t entries = size_t(weightedVertexCount_) * size_t(weightsPerVertex_);
+  if (entries == 0) return;
+  std::vector<uint8_t> bytes(entries * kWeightBytes);
+  for (size_t e = 0; e < entries; ++e) {
+    uint32_t weightBits;
+    std::memcpy(&weightBits, &boneWeights_[e].Weight, 4);
+    PutLittleEndian(&bytes[e * kWeightBytes], uint32_t(boneWeights_[e].BoneId));
+    PutLittleEndian(&bytes[e * kWeightBytes + 4], weightBits);
+  }
+  writer.WriteBytes(bytes.data(), int64_t(bytes.size()));
+}
+
+void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
+  TMorphableMeshObject::ReadArchive(reader);
+  const int32_t version = reader.ReadInt();
+  if (version != kSkeletonMeshObjectVersion) RaiseUnknownArchiveVersion(version);
+  const int32_t count = reader.ReadInt();
+  const int32_t width = reader.ReadInt();
+  const int32_t capacity = reader.ReadInt();
+  auto refuse = [this, count, width, capacity](const char* what) {
+    throw EReadError(ClassName() + ": bone weights " + what + " (rows " + std::to_string(count) + ", width " +
+                     std::to_string(width) + ", capacity " + std::to_string(capacity) + ")");
+  };
+  if (count < 0 || width < 0 || capacity < count) refuse("count outside 0..capacity");
+  if (width > kMaxWeightsPerVertex) refuse("row too wide");
+  reader.CheckCount(count, int64_t(width) * kWeightBytes);
+  if (int64_t(capacity) * width > 4 * int64_t(count) * width + kSpareWeightEntries)
+    refuse("capacity beyond what the record holds");
+
+  std::vector<uint8_t> bytes(size_t(count) * size_t(width) * kWeightBytes);
+  reader.ReadBytes(bytes.data(), int64_t(bytes.size()));
+  boneSpaceMeshes_.clear();
+  weightedVertexCount_ = count;
+  weightsPerVertex_ = width;
+  weightCapacity_ = capacity;
+  ResizeWeightTable();
+  for (size_t e = 0; e < size_t(count) * size_t(width); ++e) {
+    const uint32_t weightBits = GetLittleEndian(&bytes[e * kWeightBytes + 4]);
+    boneWeights_[e].BoneId = int32_t(GetLittleEndian(&bytes[e * kWeightBytes]));
+    std::memcpy(&boneWeights_[e].Weight, &weightBits, 4);
+  }
+  lastWeightedVertexCount_ = count;
+}
+
+}  // namespace vx
