@@ -217,7 +217,7 @@ void TBaseList::ReadArchive(TVirtualReader& reader) {
   PrepareToOverwrite(count);
   if (count > 0 && itemSize > 0) {
     try {
-      reader.ReadBytes(storage_, int64_t(count) * itemSize);
+      ReadItemBytes(reader, storage_, int64_t(count) * itemSize);
     } catch (...) {
       count_ = 0;
       BumpRevision();
@@ -226,6 +226,10 @@ void TBaseList::ReadArchive(TVirtualReader& reader) {
   }
   count_ = count;
   BumpRevision();
+}
+
+void TBaseList::ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes) {
+  reader.ReadBytes(items, bytes);
 }
 
 void TBaseList::DefineStreamedProperties(TFiler& filer) {

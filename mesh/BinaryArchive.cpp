@@ -137,11 +137,8 @@ uint8_t TBinaryReader::ReadValueKind() {
 }
 
 uint8_t TBinaryReader::PeekValueKind() {
-  TStream& stream = Stream();
-  const int64_t position = stream.Position();
   uint8_t kind;
-  if (stream.Read(&kind, 1) != 1) throw EReadError("Stream read error");
-  stream.SetPosition(position);
+  if (!Stream().PeekByte(kind)) throw EReadError("Stream read error");
   return kind;
 }
 
