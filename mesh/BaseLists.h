@@ -73,6 +73,9 @@ public:
   // Appends n items of zero bytes.
   void AppendZeroed(int32_t n);
   void EnsureCapacity(int32_t n);
+  // Makes room for n more items: exactly, or geometrically during a
+  // TListAppendRun.
+  void EnsureRoomForAppend(int32_t n);
   void SetZeroOnGrow(bool on) noexcept;
   // Count 0, storage kept.
   void ResetCount() { SetCount(0); }
@@ -192,9 +195,29 @@ private:
   uint32_t options_ = ZeroOnGrow;
   uint32_t revision_ = 0;  // wraps
   uint64_t changeStamp_ = 0;
+  bool inAppendRun_ = false;
+  friend class TListAppendRun;
   std::string tag_;
   std::byte* storage_ = nullptr;
   int32_t itemSize_;
+};
+
+// A run of appends to a list (null: none) whose total is not known
+// beforehand: while it lasts, EnsureRoomForAppend grows the list's block
+// geometrically rather than exactly (which would copy it for every append).
+// Done() then leaves the capacity that growing exactly would have left: the
+// larger of the capacity before and the count.
+class TListAppendRun {
+public:
+  explicit TListAppendRun(TBaseList* list) noexcept;
+  ~TListAppendRun();
+  TListAppendRun(const TListAppendRun&) = delete;
+  TListAppendRun& operator=(const TListAppendRun&) = delete;
+  void Done();
+
+private:
+  TBaseList* list_;
+  int32_t before_;
 };
 
 // A list whose items begin with three 32-bit floats (x, y, z). Its
