@@ -80,7 +80,7 @@ void TBaseList::SetCount(int32_t n) {
 void TBaseList::AppendZeroed(int32_t n) {
   if (n < 0 || n > kMaxCount - count_) RaiseIndexError();
   const int32_t total = count_ + n;
-  if (total > capacity_) SetCapacity(total);
+  EnsureRoomForAppend(n);
   ClearItems(count_, total);
   count_ = total;
   BumpRevision();
