@@ -7,18 +7,28 @@
 //  (b) whole frames in an offscreen OSMesa context (clear, the effect's
 //      step and drawing, finish), against frames that take the same bare
 //      step and draw the same triangles with their normals from client
-//      arrays with one glDrawArrays. Both start from the same captured
-//      faces and stay equal frame by frame: how fast llvmpipe rasterises
-//      depends on how far the faces have tumbled.
+//      arrays with one glDrawArrays, both sides of every face as the effect
+//      draws them (the GL state of each is checked while it draws). Both
+//      start from the same captured faces and stay equal frame by frame:
+//      how fast llvmpipe rasterises depends on how far the faces have
+//      tumbled;
+//  (c) capturing the faces (the triangles taken out of the mesh, and each
+//      face's direction, centre, spins and turn), against a bare loop with
+//      the same random draws and the same arithmetic over plain arrays,
+//      with cold and with warm memory (bench/MemoryMode.h); after the run
+//      the two captures and their first steps are compared bit for bit.
 // Before timing, one step is checked to allocate nothing: no operator new
 // (counted in this binary) and no list block moved or resized.
 //
 // The ratios are printed after the benchmarks; on a busy machine run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and
-// compare the medians. Goals: (a) within 2x, (b) within 2x.
+// compare the medians. Goals: (a) within 2x, (b) within 2x, (c) within 2x and
+// well under 0.2 s.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstring>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +36,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/MemoryMode.h"
 #include "bench/RatioReporter.h"
 #include "effects/EffectsUnits.h"
 #include "effects/ExplosionFx.h"
@@ -82,17 +93,11 @@ TGLEntryPoints NullEntryPoints() {
 
 // --------------------------------------------------------------- the scene
 
-// A grid mesh, captured by an effect once: what the effect holds after the
-// first frame of an explosion.
-struct ExplodedGrid {
-  TGLBaseMesh mesh;
-  TGLBExplosionFX* fx;
-
-  explicit ExplodedGrid(TRenderContextInfo& rci) : fx(new TGLBExplosionFX(&mesh.Effects())) {
-    RandomRestart();  // the same faces in every benchmark
-    auto* object = new TMeshObject(&mesh.MeshObjects());
-    object->SetMode(MeshObjectMode::Triangles);
-    TAffineVectorList& vertices = object->Vertices();
+// The corners of the grid's faces, three per face.
+const TAffineVectorList& GridCorners() {
+  static const std::unique_ptr<TAffineVectorList> corners = [] {
+    auto list = std::make_unique<TAffineVectorList>();
+    TAffineVectorList& vertices = *list;
     vertices.SetCapacity((kSide - 1) * (kSide - 1) * 6);
     const auto point = [](int x, int y) {
       return TAffineVector{2.0f * float(x) / kSide - 1, 2.0f * float(y) / kSide - 1, 0.05f * float((x * y) % 7)};
@@ -102,6 +107,27 @@ struct ExplodedGrid {
         vertices.AddTriple(point(x, y), point(x + 1, y), point(x + 1, y + 1));
         vertices.AddTriple(point(x, y), point(x + 1, y + 1), point(x, y + 1));
       }
+    return list;
+  }();
+  return *corners;
+}
+
+// The grid as the one mesh object of a mesh, plain triangles.
+void AddGridObject(TGLBaseMesh& mesh) {
+  auto* object = new TMeshObject(&mesh.MeshObjects());
+  object->SetMode(MeshObjectMode::Triangles);
+  object->Vertices().CopyFrom(&GridCorners());
+}
+
+// A grid mesh, captured by an effect once: what the effect holds after the
+// first frame of an explosion.
+struct ExplodedGrid {
+  TGLBaseMesh mesh;
+  TGLBExplosionFX* fx;
+
+  explicit ExplodedGrid(TRenderContextInfo& rci) : fx(new TGLBExplosionFX(&mesh.Effects())) {
+    RandomRestart();  // the same faces in every benchmark
+    AddGridObject(mesh);
     fx->SetSpeed(kSpeed);
     fx->SetExploding(true);
     fx->RenderHook(rci);  // captures and draws the first step
@@ -221,6 +247,120 @@ void BM_BareLoop(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces.turns.size()));
 }
 
+// ------------------------------------------------------------ (c) capture
+
+// The capture written out over plain arrays, without the effect: the
+// corners copied out of the mesh, then for each face the same random draws
+// and the same arithmetic as the effect's capture, by the same functions.
+struct BareCapture {
+  std::vector<TAffineVector> corners, directions, centres, spins;
+  std::vector<TAffineMatrix> turns;
+};
+
+float BareRandomRadians(double maxDegrees) { return float(RandomFloat() * maxDegrees * (std::numbers::pi / 180)); }
+
+void CaptureBare(const TAffineVectorList& source, BareCapture& c) {
+  const size_t faces = size_t(source.Count() / 3);
+  c.corners.assign(source.List(), source.List() + 3 * faces);
+  c.directions.reserve(faces);
+  c.centres.reserve(faces);
+  c.spins.reserve(faces);
+  c.turns.reserve(faces);
+  for (size_t i = 0; i < faces; ++i) {
+    const TAffineVector& p1 = c.corners[3 * i];
+    const TAffineVector& p2 = c.corners[3 * i + 1];
+    const TAffineVector& p3 = c.corners[3 * i + 2];
+    const TAffineVector a = VectorNormalize(VectorSubtract(p2, p1));
+    const TAffineVector b = VectorNormalize(VectorSubtract(p2, p3));
+    const TAffineVector n = VectorCrossProduct(a, b);
+    const int axis = RandomInt(3);
+    const float angle = BareRandomRadians(45);
+    c.directions.push_back(VectorNormalize(RotateVectorAboutAxis(n, axis, angle)));
+    c.centres.push_back({float((double(p2.x) + p1.x + p3.x) / 3.0), float((double(p2.y) + p1.y + p3.y) / 3.0),
+                         float((double(p2.z) + p1.z + p3.z) / 3.0)});
+    const float x = BareRandomRadians(3), y = BareRandomRadians(3), z = BareRandomRadians(3);
+    c.spins.push_back({x, y, z});
+    c.turns.push_back(
+        AffineMatrixOf(MatrixMultiply4(MatrixMultiply4(RotationMatrixX(x), RotationMatrixY(y)), RotationMatrixZ(z))));
+  }
+}
+
+// A mesh holding the grid, and an effect about to capture it.
+struct CaptureScene {
+  TGLBaseMesh mesh;
+  TGLBExplosionFX* fx = new TGLBExplosionFX(&mesh.Effects());
+
+  void Prepare() {
+    fx->ResetState();
+    AddGridObject(mesh);
+    fx->SetSpeed(kSpeed);
+    fx->SetExploding(true);
+    RandomRestart();
+  }
+};
+
+void BM_CaptureTriangles(benchmark::State& state) {
+  const auto mode = vxbench::MemoryMode(state.range(0));
+  vxbench::UseMemory(mode);
+  CaptureScene scene;
+  if (mode == vxbench::MemoryMode::Warm) {
+    scene.Prepare();
+    scene.fx->CaptureTriangles();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.Prepare();
+    state.ResumeTiming();
+    scene.fx->CaptureTriangles();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * scene.fx->FaceCount());
+}
+
+void BM_BareCapture(benchmark::State& state) {
+  const auto mode = vxbench::MemoryMode(state.range(0));
+  vxbench::UseMemory(mode);
+  auto capture = std::make_unique<BareCapture>();
+  if (mode == vxbench::MemoryMode::Warm) CaptureBare(GridCorners(), *capture);
+  for (auto _ : state) {
+    state.PauseTiming();
+    capture = std::make_unique<BareCapture>();
+    RandomRestart();
+    state.ResumeTiming();
+    CaptureBare(GridCorners(), *capture);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(capture->spins.size()));
+}
+
+template <class T>
+bool SameBytes(const T* a, const std::vector<T>& b, size_t n) {
+  return b.size() == n && std::memcmp(a, b.data(), n * sizeof(T)) == 0;
+}
+
+// Whether the effect captures the grid bit for bit as the bare capture
+// does, and takes the same first step as the bare step.
+bool CaptureMatchesBare() {
+  NullContext().Activate();
+  TRenderContextInfo rci = RciFor(NullContext());
+  CaptureScene scene;
+  scene.Prepare();
+  scene.fx->CaptureTriangles();
+  BareCapture bare;
+  RandomRestart();
+  CaptureBare(GridCorners(), bare);
+  const TGLBExplosionFX& fx = *scene.fx;
+  const size_t faces = size_t(fx.FaceCount());
+  bool same = SameBytes(fx.TriangleVertices().List(), bare.corners, 3 * faces) &&
+              SameBytes(fx.FaceDirections().List(), bare.directions, faces) &&
+              SameBytes(fx.FaceCentres().List(), bare.centres, faces) &&
+              SameBytes(fx.FaceSpins().List(), bare.spins, faces);
+  PlainFaces plain(fx);
+  scene.fx->RenderHook(rci);
+  BareStep(plain, kSpeed);
+  return same && SameBytes(fx.TriangleVertices().List(), plain.corners, 3 * faces) &&
+         SameBytes(fx.FaceCentres().List(), plain.centres, faces);
+}
+
 // ---------------------------------------------------- (b) whole frames
 
 // Makes the offscreen context current with a lit orthographic view of the
@@ -247,15 +387,49 @@ TRenderContextInfo StartOffscreenFrames() {
   return RciFor(offscreen.Context());
 }
 
+// The switches that decide how the faces come out, as OpenGL reports them.
+struct DrawState {
+  GLboolean cullFace, lighting, depthTest, normalize;
+  friend bool operator==(const DrawState&, const DrawState&) = default;
+};
+
+DrawState CurrentDrawState(TGLEntryPoints& gl) {
+  return {gl.glIsEnabled(GL_CULL_FACE), gl.glIsEnabled(GL_LIGHTING), gl.glIsEnabled(GL_DEPTH_TEST),
+          gl.glIsEnabled(GL_NORMALIZE)};
+}
+
+// Both sides of every face lit, as the effect draws them.
+constexpr DrawState kEffectDrawState{GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE};
+
+// The effect's draw state is read when it begins its triangles: its
+// glBegin goes through this while the frames are timed.
+decltype(TGLEntryPoints::glBegin) realBegin = nullptr;
+DrawState stateAtBegin{};
+bool effectStateChecked = false;
+
+void NoteStateAndBegin(GLenum mode) {
+  stateAtBegin = CurrentDrawState(Offscreen().GL());
+  effectStateChecked = true;
+  realBegin(mode);
+}
+
 void BM_FrameOfTheEffect(benchmark::State& state) {
   TRenderContextInfo rci = StartOffscreenFrames();
   TGLEntryPoints& gl = Offscreen().GL();
   ExplodedGrid grid(rci);
+  realBegin = gl.glBegin;
+  gl.glBegin = &NoteStateAndBegin;
+  effectStateChecked = false;
   for (auto _ : state) {
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     grid.fx->RenderHook(rci);
     gl.glFinish();
+    if (!effectStateChecked || !(stateAtBegin == kEffectDrawState)) {
+      state.SkipWithError("the effect drew with another GL state");
+      break;
+    }
   }
+  gl.glBegin = realBegin;
   state.counters["faces"] = grid.fx->FaceCount();
 }
 
@@ -263,6 +437,10 @@ void BM_FrameOfBareStepAndOneDrawArrays(benchmark::State& state) {
   TRenderContextInfo rci = StartOffscreenFrames();
   TGLEntryPoints& gl = Offscreen().GL();
   PlainFaces faces(*ExplodedGrid(rci).fx);
+  // The capture's first step switched culling back on, as the effect does
+  // after every step: off again, so that both sides are drawn like the
+  // effect draws them.
+  Offscreen().StateCache().DisableCap(GL_CULL_FACE);
   gl.glEnableClientState(GL_VERTEX_ARRAY);
   gl.glEnableClientState(GL_NORMAL_ARRAY);
   gl.glVertexPointer(3, GL_FLOAT, 0, faces.corners.data());
@@ -270,6 +448,10 @@ void BM_FrameOfBareStepAndOneDrawArrays(benchmark::State& state) {
   for (auto _ : state) {
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     BareStep(faces, kSpeed);
+    if (!(CurrentDrawState(gl) == kEffectDrawState)) {
+      state.SkipWithError("the baseline drew with another GL state than the effect");
+      break;
+    }
     gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(faces.corners.size()));
     gl.glFinish();
   }
@@ -277,6 +459,8 @@ void BM_FrameOfBareStepAndOneDrawArrays(benchmark::State& state) {
   gl.glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+BENCHMARK(BM_CaptureTriangles)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BareCapture)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_StepWithNullGL)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(2);
 // The same number of frames for both, so that they cover the same states.
@@ -292,10 +476,23 @@ int main(int argc, char** argv) {
   InitializeEffectsUnits();
   vxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n(a) step with null GL / bare loop                  %5.2f   (goal <= 2.0)\n",
-              reporter.Ratio("BM_StepWithNullGL", "BM_BareLoop"));
-  std::printf("(b) effect frame / bare step + one glDrawArrays     %5.2f   (goal <= 2.0)\n",
-              reporter.Ratio("BM_FrameOfTheEffect", "BM_FrameOfBareStepAndOneDrawArrays"));
+  const bool bitExact = CaptureMatchesBare();
+  const auto print = [&](const char* what, const char* benchmark, const char* baseline, const char* goal) {
+    const vxbench::TimeRatio r = reporter.Ratios(benchmark, baseline);
+    std::printf("%-52s %5.2f %5.2f   %s\n", what, r.min, r.median, goal);
+  };
+  std::printf("\n%-52s %5s %5s\n", "ratio", "min", "med");
+  print("(a) step with null GL / bare loop", "BM_StepWithNullGL", "BM_BareLoop", "(goal <= 2.0)");
+  print("(b) effect frame / bare step + one glDrawArrays", "BM_FrameOfTheEffect",
+        "BM_FrameOfBareStepAndOneDrawArrays", "(goal <= 2.0)");
+  print("(c) capture / bare capture, cold", "BM_CaptureTriangles/warm:0", "BM_BareCapture/warm:0", "(goal <= 2.0)");
+  print("(c) capture / bare capture, warm", "BM_CaptureTriangles/warm:1", "BM_BareCapture/warm:1", "(goal <= 2.0)");
+  std::printf("(c) capture of %d faces: cold %.3f s / %.3f s, warm %.3f s / %.3f s (min / median; goal well under "
+              "0.2 s)\n",
+              (kSide - 1) * (kSide - 1) * 2, reporter.MinOf("BM_CaptureTriangles/warm:0") / 1e3,
+              reporter.MedianOf("BM_CaptureTriangles/warm:0") / 1e3, reporter.MinOf("BM_CaptureTriangles/warm:1") / 1e3,
+              reporter.MedianOf("BM_CaptureTriangles/warm:1") / 1e3);
+  std::printf("capture and first step bit-exact with the bare ones: %s\n", bitExact ? "yes" : "NO");
   std::printf("allocations in one step                           %5lld   (goal 0)\n", (long long)stepAllocations);
   FinalizeEffectsUnits();
   FinalizeMeshUnits();

@@ -1,15 +1,25 @@
-// Loading and copying a mesh of a million triangles (vexplo_glsm_bench).
+// Loading, copying and taking apart meshes of a million triangles
+// (vexplo_glsm_bench).
 //
 //  (a) loading a ".glsm" file through the format registry, against reading
-//      the same file's bytes into memory;
-//  (b) the deep copy of the loaded mesh object list (CopyFrom), against a
+//      the same file's bytes into memory, for two meshes: 16 objects of
+//      mixed kinds, and a plain indexed grid (positions, normals and one
+//      index list: half its bytes are indices);
+//  (b) the deep copy of a loaded mesh object list (CopyFrom), against a
 //      memcpy of its payload (the bytes of all its lists) into a new block;
-//  (c) the peak heap use of the load and of the copy, against the payload.
+//  (c) the peak heap use of the load and of the copy, against the payload;
+//  (d) refusing a 3 MB file of a million null list entries cut short, in
+//      seconds (and against reading its bytes);
+//  (e) extracting the triangles of 100,000 one-triangle face groups,
+//      against extracting the same triangles from one face group.
+// (a), (b) and (e) run with cold and with warm memory (bench/MemoryMode.h).
 //
-// The ratios are printed after the benchmarks; on a busy machine run with
-// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true,
-// and the medians are compared. Goals: load within 1.5x the
-// raw read, copy within 2x the memcpy, peak memory within 2.5x the payload.
+// The ratios are printed after the benchmarks, of the fastest and of the
+// median repetitions; on a busy machine run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+// Goals: load within 1.5x the raw read, copy within 2x the memcpy, peak
+// memory within 2.5x the payload, the refusal well under a second, the
+// extraction from many groups within 3x the one group.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,14 +28,18 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/HeapCounter.h"
+#include "bench/MemoryMode.h"
 #include "bench/RatioReporter.h"
 #include "mesh/BaseMesh.h"
+#include "mesh/BinaryArchive.h"
 #include "mesh/FaceGroups.h"
 #include "mesh/MeshObject.h"
 #include "mesh/MeshObjectList.h"
 #include "mesh/MeshUnits.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
 #include "tools/ModelFiles.h"
 
@@ -72,6 +86,50 @@ void AddTriangleObject(TMeshObjectList& list, int object) {
       }
 }
 
+// A plain indexed grid of 708 x 708 cells, two triangles each: 1,002,528
+// triangles over 502,681 shared vertices with positions and normals.
+constexpr int kGridSide = 709;
+
+void AddGridObject(TMeshObjectList& list) {
+  auto* mesh = new TMeshObject(&list);
+  mesh->SetName("grid");
+  mesh->SetMode(MeshObjectMode::FaceGroups);
+  mesh->Vertices().SetCapacity(kGridSide * kGridSide);
+  mesh->Normals().SetCapacity(kGridSide * kGridSide);
+  for (int y = 0; y < kGridSide; ++y)
+    for (int x = 0; x < kGridSide; ++x) {
+      mesh->Vertices().Add(TAffineVector{float(x) / kGridSide, float(y) / kGridSide, 0.01f * float((x * y) % 7)});
+      mesh->Normals().Add(TAffineVector{0, 0, 1});
+    }
+  auto* group = new TFGVertexIndexList(&mesh->FaceGroups());
+  TIntegerList& indices = group->VertexIndices();
+  indices.SetCapacity((kGridSide - 1) * (kGridSide - 1) * 6);
+  for (int y = 0; y + 1 < kGridSide; ++y)
+    for (int x = 0; x + 1 < kGridSide; ++x) {
+      const int v = y * kGridSide + x;
+      indices.Add(v, v + 1, v + kGridSide + 1);
+      indices.Add(v, v + kGridSide + 1, v + kGridSide);
+    }
+}
+
+// 100,000 triangles of distinct corners in one mesh object, either as as
+// many one-triangle face groups or as one face group.
+constexpr int kSmallGroups = 100000;
+
+void AddTriangleGroups(TMeshObjectList& list, bool oneGroup) {
+  auto* mesh = new TMeshObject(&list);
+  mesh->SetMode(MeshObjectMode::FaceGroups);
+  for (int i = 0; i < kSmallGroups; ++i) {
+    const float x = float(i % 317), y = float(i / 317);
+    mesh->Vertices().AddTriple(TAffineVector{x, y, 0}, TAffineVector{x + 1, y, 0}, TAffineVector{x, y + 1, 0});
+  }
+  TFGVertexIndexList* group = nullptr;
+  for (int i = 0; i < kSmallGroups; ++i) {
+    if (!group || !oneGroup) group = new TFGVertexIndexList(&mesh->FaceGroups());
+    group->VertexIndices().Add(3 * i, 3 * i + 1, 3 * i + 2);
+  }
+}
+
 // Every list of a loaded mesh: its blocks of items, for the memcpy baseline.
 struct Block {
   const void* data;
@@ -92,79 +150,195 @@ void CollectBlocks(const TMeshObjectList& list, std::vector<Block>& blocks) {
   }
 }
 
-struct Fixture {
-  std::filesystem::path folder;
+// A mesh written to a file and read back.
+struct MeshFile {
   std::string fileName;
   TGLBaseMesh loaded;
   std::vector<Block> blocks;
   size_t payload = 0;
 
-  Fixture() {
-    folder = std::filesystem::temp_directory_path() / ("vexplo-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    fileName = (folder / "million.glsm").string();
+  MeshFile(const std::filesystem::path& folder, const char* name, void (*build)(TMeshObjectList&)) {
+    fileName = (folder / name).string();
     {
       TGLBaseMesh built;
-      for (int object = 0; object < 8; ++object) AddIndexedObject(built.MeshObjects(), object);
-      for (int object = 0; object < 8; ++object) AddTriangleObject(built.MeshObjects(), object);
+      build(built.MeshObjects());
       vxtools::WriteMeshFile(built, fileName);
     }
     vxtools::ReadMeshFile(loaded, fileName);
     CollectBlocks(loaded.MeshObjects(), blocks);
     for (const Block& b : blocks) payload += b.bytes;
   }
+  int64_t FileSize() const { return int64_t(std::filesystem::file_size(fileName)); }
+};
+
+// A list of a million null entries whose end is missing.
+constexpr int kNullEntries = 1000000;
+
+std::string NullEntriesBytes() {
+  TStringStream stream;
+  TBinaryWriter writer(stream);
+  writer.WriteInt(0);  // the object list's version
+  writer.WriteListStart();
+  for (int i = 0; i < kNullEntries; ++i) {
+    writer.WriteBool(false);
+    writer.WriteInt(0);
+  }
+  return stream.TakeDataString();
+}
+
+struct Fixture {
+  std::filesystem::path folder;
+  std::vector<std::unique_ptr<MeshFile>> meshes;  // indexed by the "mesh" argument
+  std::string nullEntriesFile;
+  TMeshObjectList manyGroups, oneGroup;
+
+  Fixture() {
+    folder = std::filesystem::temp_directory_path() / ("vexplo-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    meshes.push_back(std::make_unique<MeshFile>(folder, "million.glsm", [](TMeshObjectList& list) {
+      for (int object = 0; object < 8; ++object) AddIndexedObject(list, object);
+      for (int object = 0; object < 8; ++object) AddTriangleObject(list, object);
+    }));
+    meshes.push_back(std::make_unique<MeshFile>(folder, "grid.glsm", AddGridObject));
+    nullEntriesFile = (folder / "null-entries.glsm").string();
+    const std::string bytes = NullEntriesBytes();
+    const std::unique_ptr<TStream> stream = OpenFileStream(nullEntriesFile, TFileMode::Create);
+    stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    AddTriangleGroups(manyGroups, false);
+    AddTriangleGroups(oneGroup, true);
+  }
   ~Fixture() { std::filesystem::remove_all(folder); }
 };
 
 Fixture* fixture = nullptr;
 
+const MeshFile& MeshOf(const benchmark::State& state) { return *fixture->meshes[size_t(state.range(0))]; }
+
+vxbench::MemoryMode ModeOf(const benchmark::State& state, int argument) {
+  return vxbench::MemoryMode(state.range(argument));
+}
+
+void Load(const std::string& fileName) {
+  TGLBaseMesh mesh;
+  vxtools::ReadMeshFile(mesh, fileName);
+  benchmark::DoNotOptimize(mesh.MeshObjects().Count());
+}
+
+void ReadBytes(const std::string& fileName) {
+  const std::unique_ptr<TStream> stream = OpenFileStream(fileName, TFileMode::OpenRead);
+  const int64_t size = stream->Size();
+  std::unique_ptr<char[]> bytes(new char[size_t(size)]);
+  stream->ReadBuffer(bytes.get(), size);
+  benchmark::DoNotOptimize(bytes.get());
+  benchmark::ClobberMemory();
+}
+
+// The memory mode set, and with warm memory one round of the work done
+// before the timing, so that its blocks are there to be reused.
+template <class Work>
+void Prepare(vxbench::MemoryMode mode, Work&& work) {
+  vxbench::UseMemory(mode);
+  if (mode == vxbench::MemoryMode::Warm) work();
+}
+
 void BM_LoadThroughRegistry(benchmark::State& state) {
-  for (auto _ : state) {
-    TGLBaseMesh mesh;
-    vxtools::ReadMeshFile(mesh, fixture->fileName);
-    benchmark::DoNotOptimize(mesh.MeshObjects().Count());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(fixture->fileName)));
+  const MeshFile& mesh = MeshOf(state);
+  const auto work = [&] { Load(mesh.fileName); };
+  Prepare(ModeOf(state, 1), work);
+  for (auto _ : state) work();
+  state.SetBytesProcessed(int64_t(state.iterations()) * mesh.FileSize());
 }
 
 void BM_ReadFileBytes(benchmark::State& state) {
-  for (auto _ : state) {
-    const std::unique_ptr<TStream> stream = OpenFileStream(fixture->fileName, TFileMode::OpenRead);
-    const int64_t size = stream->Size();
-    std::unique_ptr<char[]> bytes(new char[size_t(size)]);
-    stream->ReadBuffer(bytes.get(), size);
-    benchmark::DoNotOptimize(bytes.get());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(fixture->fileName)));
+  const MeshFile& mesh = MeshOf(state);
+  const auto work = [&] { ReadBytes(mesh.fileName); };
+  Prepare(ModeOf(state, 1), work);
+  for (auto _ : state) work();
+  state.SetBytesProcessed(int64_t(state.iterations()) * mesh.FileSize());
 }
 
 void BM_CopyFrom(benchmark::State& state) {
-  for (auto _ : state) {
+  const MeshFile& mesh = MeshOf(state);
+  const auto work = [&] {
     TMeshObjectList copy;
-    copy.CopyFrom(&fixture->loaded.MeshObjects());
+    copy.CopyFrom(&mesh.loaded.MeshObjects());
     benchmark::DoNotOptimize(copy.Count());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture->payload));
+  };
+  Prepare(ModeOf(state, 1), work);
+  for (auto _ : state) work();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mesh.payload));
 }
 
 void BM_MemcpyPayload(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unique_ptr<char[]> block(new char[fixture->payload]);
+  const MeshFile& mesh = MeshOf(state);
+  const auto work = [&] {
+    std::unique_ptr<char[]> block(new char[mesh.payload]);
     char* at = block.get();
-    for (const Block& b : fixture->blocks) {
+    for (const Block& b : mesh.blocks) {
       std::memcpy(at, b.data, b.bytes);
       at += b.bytes;
     }
     benchmark::DoNotOptimize(block.get());
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture->payload));
+  };
+  Prepare(ModeOf(state, 1), work);
+  for (auto _ : state) work();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mesh.payload));
 }
 
-BENCHMARK(BM_LoadThroughRegistry)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_CopyFrom)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_MemcpyPayload)->Unit(benchmark::kMillisecond)->MinTime(2);
+void BM_RefuseNullEntries(benchmark::State& state) {
+  vxbench::UseMemory(vxbench::MemoryMode::Cold);
+  for (auto _ : state) {
+    bool refused = false;
+    try {
+      Load(fixture->nullEntriesFile);
+    } catch (const Exception&) {
+      refused = true;
+    }
+    if (!refused) state.SkipWithError("the file of null entries was read");
+  }
+}
+
+void BM_ReadNullEntriesBytes(benchmark::State& state) {
+  vxbench::UseMemory(vxbench::MemoryMode::Cold);
+  for (auto _ : state) ReadBytes(fixture->nullEntriesFile);
+}
+
+void Extract(const TMeshObjectList& list) {
+  const std::unique_ptr<TAffineVectorList> triangles = list.ExtractTriangles();
+  benchmark::DoNotOptimize(triangles->List());
+}
+
+void BM_ExtractManyGroups(benchmark::State& state) {
+  const auto work = [] { Extract(fixture->manyGroups); };
+  Prepare(ModeOf(state, 0), work);
+  for (auto _ : state) work();
+}
+
+void BM_ExtractOneGroup(benchmark::State& state) {
+  const auto work = [] { Extract(fixture->oneGroup); };
+  Prepare(ModeOf(state, 0), work);
+  for (auto _ : state) work();
+}
+
+void MeshesAndModes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mesh", "warm"})->Unit(benchmark::kMillisecond)->MinTime(1);
+  for (int mesh : {0, 1})
+    for (int warm : {0, 1}) b->Args({mesh, warm});
+}
+
+void Modes(benchmark::internal::Benchmark* b) {
+  b->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
+}
+
+BENCHMARK(BM_LoadThroughRegistry)->Apply(MeshesAndModes);
+BENCHMARK(BM_ReadFileBytes)->Apply(MeshesAndModes);
+BENCHMARK(BM_CopyFrom)->Apply(MeshesAndModes);
+BENCHMARK(BM_MemcpyPayload)->Apply(MeshesAndModes);
+BENCHMARK(BM_RefuseNullEntries)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadNullEntriesBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_ExtractManyGroups)->Apply(Modes);
+BENCHMARK(BM_ExtractOneGroup)->Apply(Modes);
 
 // Peak heap bytes above what was in use before, while `work` runs.
 template <class Work>
@@ -175,24 +349,52 @@ int64_t PeakHeapOf(Work&& work) {
   return vxbench::HeapPeak() - before;
 }
 
+void PrintRatio(const vxbench::RatioReporter& reporter, const char* what, const std::string& benchmark,
+                const std::string& baseline, const std::string& suffix, const char* goal) {
+  std::printf("%-34s", what);
+  for (const char* warm : {"0", "1"}) {
+    const vxbench::TimeRatio r = reporter.Ratios(benchmark + suffix + warm, baseline + suffix + warm);
+    std::printf("  %5.2f %5.2f", r.min, r.median);
+  }
+  std::printf("   %s\n", goal);
+}
+
 void PrintSummary(const vxbench::RatioReporter& reporter) {
-  const auto ratio = [&](const char* a, const char* b) { return reporter.Ratio(a, b); };
-  const double payload = double(fixture->payload);
-  const int64_t loadPeak = PeakHeapOf([] {
-    TGLBaseMesh mesh;
-    vxtools::ReadMeshFile(mesh, fixture->fileName);
-  });
-  const int64_t copyPeak = PeakHeapOf([] {
-    TMeshObjectList copy;
-    copy.CopyFrom(&fixture->loaded.MeshObjects());
-  });
-  std::printf("\nmesh: %d triangles, file %.1f MB, payload %.1f MB\n",
-              fixture->loaded.MeshObjects().ExtractTriangles()->Count() / 3,
-              double(std::filesystem::file_size(fixture->fileName)) / 1e6, payload / 1e6);
-  std::printf("load / raw read          %5.2f   (goal <= 1.5)\n", ratio("BM_LoadThroughRegistry", "BM_ReadFileBytes"));
-  std::printf("CopyFrom / memcpy        %5.2f   (goal <= 2.0)\n", ratio("BM_CopyFrom", "BM_MemcpyPayload"));
-  std::printf("load peak heap / payload %5.2f   (goal <= 2.5)\n", double(loadPeak) / payload);
-  std::printf("copy peak heap / payload %5.2f   (goal <= 2.5)\n", double(copyPeak) / payload);
+  std::printf("\n%-34s  %11s  %11s\n", "", "cold", "warm");
+  std::printf("%-34s  %5s %5s  %5s %5s\n", "ratio", "min", "med", "min", "med");
+  const char* names[] = {"mixed 16 objects", "indexed grid"};
+  for (int m : {0, 1}) {
+    const std::string mesh = "/mesh:" + std::to_string(m) + "/warm:";
+    PrintRatio(reporter, (std::string("load / raw read, ") + names[m]).c_str(), "BM_LoadThroughRegistry",
+               "BM_ReadFileBytes", mesh, "(goal <= 1.5)");
+  }
+  for (int m : {0, 1}) {
+    const std::string mesh = "/mesh:" + std::to_string(m) + "/warm:";
+    PrintRatio(reporter, (std::string("CopyFrom / memcpy, ") + names[m]).c_str(), "BM_CopyFrom", "BM_MemcpyPayload",
+               mesh, "(goal <= 2.0)");
+  }
+  PrintRatio(reporter, "extract 100,000 groups / 1 group", "BM_ExtractManyGroups", "BM_ExtractOneGroup", "/warm:",
+             "(goal <= 3.0)");
+  const vxbench::TimeRatio refusal = reporter.Ratios("BM_RefuseNullEntries", "BM_ReadNullEntriesBytes");
+  std::printf("refusing 1M null entries: %.3f s min, %.3f s median (goal well under 1 s); "
+              "against reading the bytes %.0f / %.0f\n",
+              reporter.MinOf("BM_RefuseNullEntries") / 1e3, reporter.MedianOf("BM_RefuseNullEntries") / 1e3,
+              refusal.min, refusal.median);
+
+  vxbench::UseMemory(vxbench::MemoryMode::Cold);
+  for (int m : {0, 1}) {
+    const MeshFile& mesh = *fixture->meshes[size_t(m)];
+    const double payload = double(mesh.payload);
+    const int64_t loadPeak = PeakHeapOf([&] { Load(mesh.fileName); });
+    const int64_t copyPeak = PeakHeapOf([&] {
+      TMeshObjectList copy;
+      copy.CopyFrom(&mesh.loaded.MeshObjects());
+    });
+    std::printf("%s: %d triangles, file %.1f MB, payload %.1f MB; peak heap / payload: load %.2f, copy %.2f "
+                "(goal <= 2.5)\n",
+                names[m], mesh.loaded.MeshObjects().ExtractTriangles()->Count() / 3, double(mesh.FileSize()) / 1e6,
+                payload / 1e6, double(loadPeak) / payload, double(copyPeak) / payload);
+  }
 }
 
 }  // namespace

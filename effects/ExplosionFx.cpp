@@ -47,9 +47,33 @@ TAffineVector FaceCentre(const TAffineVector& p1, const TAffineVector& p2, const
 
 // The turn of one step: about x first, then y, then z (row vectors). Its
 // translation row is (0, 0, 0), so the upper-left 3x3 part is all of it.
+//
+// It is the product RotationMatrixX(x) * RotationMatrixY(y) *
+// RotationMatrixZ(z) of two 4x4 matrix products (MatrixMultiply4) with the
+// terms that are zero in every rotation left out. Each entry of a product
+// is a double sum that starts at +0 and adds the exact products of float
+// entries in order, rounded to float once. For finite spins, adding a zero
+// term changes no such sum (a sum that starts at +0 is never -0), so the
+// shorter sums give the same bits, and a capture a fraction of the time.
 TAffineMatrix FaceTurn(const TAffineVector& spin) noexcept {
-  return AffineMatrixOf(
-      MatrixMultiply4(MatrixMultiply4(RotationMatrixX(spin.x), RotationMatrixY(spin.y)), RotationMatrixZ(spin.z)));
+  float sx, cx, sy, cy, sz, cz;
+  SinCos(spin.x, sx, cx);
+  SinCos(spin.y, sy, cy);
+  SinCos(spin.z, sz, cz);
+  const auto product = [](float a, float b) { return double(a) * double(b); };
+  // X * Y, rows 0 to 2 (their fourth entries are 0).
+  const float xy[3][3] = {
+      {float(0.0 + cy), 0.0f, float(0.0 + double(-sy))},
+      {float(0.0 + product(sx, sy)), float(0.0 + cx), float(0.0 + product(sx, cy))},
+      {float(0.0 + product(cx, sy)), float(0.0 + double(-sx)), float(0.0 + product(cx, cy))},
+  };
+  // (X * Y) * Z.
+  TAffineMatrix turn;
+  for (int i = 0; i < 3; ++i)
+    turn[i] = {float((0.0 + product(xy[i][0], cz)) + product(xy[i][1], -sz)),
+               float((0.0 + product(xy[i][0], sz)) + product(xy[i][1], cz)),  //
+               float(0.0 + double(xy[i][2]))};
+  return turn;
 }
 
 // (x, y, z, 1) * M for a turn M, as the 4x4 point transform computes it:

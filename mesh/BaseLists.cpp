@@ -80,7 +80,7 @@ void TBaseList::SetCount(int32_t n) {
 void TBaseList::AppendZeroed(int32_t n) {
   if (n < 0 || n > kMaxCount - count_) RaiseIndexError();
   const int32_t total = count_ + n;
-  if (total > capacity_) SetCapacity(total);
+  EnsureRoomForAppend(n);
   ClearItems(count_, total);
   count_ = total;
   BumpRevision();
@@ -98,9 +98,35 @@ void TBaseList::GrowForAppend(int32_t n) {
   while (capacity_ < needed) SetCapacity(int32_t(std::min<int64_t>(int64_t(capacity_) + step, kMaxCount)));
 }
 
-void TBaseList::EnsureRoomFor(int32_t n) {
+void TBaseList::EnsureRoomFor(int32_t n) { EnsureRoomForAppend(n); }
+
+void TBaseList::EnsureRoomForAppend(int32_t n) {
   if (n > kMaxCount - count_) RaiseIndexError();
-  EnsureCapacity(count_ + n);
+  const int32_t needed = count_ + n;
+  if (capacity_ >= needed) return;
+  if (inAppendRun_)
+    SetCapacity(int32_t(std::clamp<int64_t>(int64_t(capacity_) + capacity_ / 2, needed, kMaxCount)));
+  else
+    SetCapacity(needed);
+}
+
+// ---------------------------------------------------------------- append run
+
+TListAppendRun::TListAppendRun(TBaseList* list) noexcept
+    : list_(list && !list->inAppendRun_ ? list : nullptr), before_(list ? list->Capacity() : 0) {
+  if (list_) list_->inAppendRun_ = true;
+}
+
+TListAppendRun::~TListAppendRun() {
+  if (list_) list_->inAppendRun_ = false;
+}
+
+void TListAppendRun::Done() {
+  if (!list_) return;
+  list_->inAppendRun_ = false;
+  const int32_t exact = std::max(before_, list_->Count());
+  if (list_->Capacity() > exact) list_->SetCapacity(exact);
+  list_ = nullptr;
 }
 
 void TBaseList::SetZeroOnGrow(bool on) noexcept {
@@ -217,7 +243,7 @@ void TBaseList::ReadArchive(TVirtualReader& reader) {
   PrepareToOverwrite(count);
   if (count > 0 && itemSize > 0) {
     try {
-      reader.ReadBytes(storage_, int64_t(count) * itemSize);
+      ReadItemBytes(reader, storage_, int64_t(count) * itemSize);
     } catch (...) {
       count_ = 0;
       BumpRevision();
@@ -226,6 +252,10 @@ void TBaseList::ReadArchive(TVirtualReader& reader) {
   }
   count_ = count;
   BumpRevision();
+}
+
+void TBaseList::ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes) {
+  reader.ReadBytes(items, bytes);
 }
 
 void TBaseList::DefineStreamedProperties(TFiler& filer) {

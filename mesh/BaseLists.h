@@ -52,9 +52,16 @@ public:
 
   // The items as raw bytes, Count() * ItemSize() of them; null while the
   // capacity is 0. Writing through it does not raise the revision.
-  void* Data() noexcept { return storage_; }
+  void* Data() noexcept {
+    NoteItemAccess();
+    return storage_;
+  }
   const void* Data() const noexcept { return storage_; }
   int64_t ByteSize() const noexcept { return int64_t(count_) * itemSize_; }
+  // Rises with every change of the list and every non-const access to its
+  // items (through which they may be written): a summary of the items taken
+  // at one value holds as long as the value is the same.
+  uint64_t ChangeStamp() const noexcept { return changeStamp_; }
 
   // Resizes the block to exactly n items, keeping the items that fit; a
   // count above n is lowered to n. Raises the revision when the capacity
@@ -66,6 +73,9 @@ public:
   // Appends n items of zero bytes.
   void AppendZeroed(int32_t n);
   void EnsureCapacity(int32_t n);
+  // Makes room for n more items: exactly, or geometrically during a
+  // TListAppendRun.
+  void EnsureRoomForAppend(int32_t n);
   void SetZeroOnGrow(bool on) noexcept;
   // Count 0, storage kept.
   void ResetCount() { SetCount(0); }
@@ -101,7 +111,14 @@ protected:
   explicit TBaseList(int32_t itemSize) noexcept;
 
   void SetGrowthStep(int32_t step) noexcept { growthStep_ = step; }
-  void BumpRevision() noexcept { ++revision_; }
+  void BumpRevision() noexcept {
+    ++revision_;
+    ++changeStamp_;
+  }
+  void NoteItemAccess() noexcept { ++changeStamp_; }
+  // Reads `bytes` bytes of items from the archive into `items`; a list may
+  // look at them on the way.
+  virtual void ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes);
   void CheckIndex(int32_t index) const;
   // Items first .. first + n - 1 must lie in the list (nothing for n <= 0).
   void CheckRange(int32_t first, int32_t n) const;
@@ -114,12 +131,19 @@ protected:
   // Makes room for n more items, exactly.
   void EnsureRoomFor(int32_t n);
   // Sets the count directly, without a revision step; n <= capacity.
-  void SetCountWithoutRevision(int32_t n) noexcept { count_ = n; }
+  void SetCountWithoutRevision(int32_t n) noexcept {
+    NoteItemAccess();
+    count_ = n;
+  }
 
-  std::byte* ItemBytes(int32_t index) noexcept { return storage_ + ptrdiff_t(index) * itemSize_; }
+  std::byte* ItemBytes(int32_t index) noexcept {
+    NoteItemAccess();
+    return storage_ + ptrdiff_t(index) * itemSize_;
+  }
   const std::byte* ItemBytes(int32_t index) const noexcept { return storage_ + ptrdiff_t(index) * itemSize_; }
   template <class T>
   T* View() noexcept {
+    NoteItemAccess();
     return reinterpret_cast<T*>(storage_);
   }
   template <class T>
@@ -172,9 +196,30 @@ private:
   void* scratch_ = nullptr;
   uint32_t options_ = ZeroOnGrow;
   uint32_t revision_ = 0;  // wraps
+  uint64_t changeStamp_ = 0;
+  bool inAppendRun_ = false;
+  friend class TListAppendRun;
   std::string tag_;
   std::byte* storage_ = nullptr;
   int32_t itemSize_;
+};
+
+// A run of appends to a list (null: none) whose total is not known
+// beforehand: while it lasts, EnsureRoomForAppend grows the list's block
+// geometrically rather than exactly (which would copy it for every append).
+// Done() then leaves the capacity that growing exactly would have left: the
+// larger of the capacity before and the count.
+class TListAppendRun {
+public:
+  explicit TListAppendRun(TBaseList* list) noexcept;
+  ~TListAppendRun();
+  TListAppendRun(const TListAppendRun&) = delete;
+  TListAppendRun& operator=(const TListAppendRun&) = delete;
+  void Done();
+
+private:
+  TBaseList* list_;
+  int32_t before_;
 };
 
 // A list whose items begin with three 32-bit floats (x, y, z). Its

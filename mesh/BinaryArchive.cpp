@@ -136,11 +136,8 @@ uint8_t TBinaryReader::ReadValueKind() {
 }
 
 uint8_t TBinaryReader::PeekValueKind() {
-  TStream& stream = Stream();
-  const int64_t position = stream.Position();
   uint8_t kind;
-  if (stream.Read(&kind, 1) != 1) RaiseEndOfData(position, 1, 0);
-  stream.SetPosition(position);
+  if (!Stream().PeekByte(kind)) RaiseEndOfData(Stream().Position(), 1, 0);
   return kind;
 }
 

@@ -199,7 +199,7 @@ void TFGVertexIndexList::ExpandIndexedToTriangles(const TAffineVectorList& sourc
     return;
   }
 
-  destination->EnsureCapacity(destination->Count() + yielded);
+  destination->EnsureRoomForAppend(yielded);
   // Taken after the room is made: the source may be the destination.
   const TAffineVector* s = source.List();
   const int32_t* idx = indices.List();
@@ -393,8 +393,11 @@ void TFaceGroups::DropMaterialCache() noexcept {
 
 void TFaceGroups::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
                                   TAffineVectorList* normals) const {
+  // Growing the lists exactly group by group would copy them over and over.
+  TListAppendRun runs[] = {TListAppendRun(vertices), TListAppendRun(texCoords), TListAppendRun(normals)};
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i) ItemAt(i)->AppendTriangles(vertices, texCoords, normals);
+  for (TListAppendRun& run : runs) run.Done();
 }
 
 int32_t TFaceGroups::TriangleCount() const {

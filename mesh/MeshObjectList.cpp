@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "mesh/SkeletonMeshObject.h"
 #include "rtl/Exceptions.h"
@@ -120,15 +121,20 @@ std::unique_ptr<TAffineVectorList> TMeshObjectList::ExtractTriangles(TAffineVect
   const auto texCoordPart = texCoords ? std::make_unique<TAffineVectorList>() : nullptr;
   const auto normalPart = normals ? std::make_unique<TAffineVectorList>() : nullptr;
   const int32_t count = Count();
+  // Growing the lists exactly item by item would copy them over and over.
+  TListAppendRun texCoordRun(texCoords), normalRun(normals);
+  std::optional<TListAppendRun> resultRun;
   for (int32_t i = 0; i < count; ++i) {
     const TMeshObject& item = *ItemAt(i);
     if (!item.Visible()) continue;
     std::unique_ptr<TAffineVectorList> part = item.ExtractTriangles(texCoordPart.get(), normalPart.get());
     if (part) {
-      if (result->Count() == 0)
+      if (result->Count() == 0) {
         result = std::move(part);  // the first triangles need no second copy
-      else
+      } else {
+        if (!resultRun) resultRun.emplace(result.get());
         result->AppendList(part.get());
+      }
     }
     if (texCoords) {
       texCoords->AppendList(texCoordPart.get());
@@ -139,6 +145,9 @@ std::unique_ptr<TAffineVectorList> TMeshObjectList::ExtractTriangles(TAffineVect
       normalPart->SetCount(0);
     }
   }
+  if (resultRun) resultRun->Done();
+  texCoordRun.Done();
+  normalRun.Done();
   return result;
 }
 

@@ -222,13 +222,41 @@ int32_t FindInt(int32_t value, const int32_t* values, int32_t n) noexcept {
   return -1;
 }
 
-uint32_t LargestIndex(const TIntegerList& indices) noexcept {
-  // One pass without branches.
-  const int32_t* idx = indices.List();
-  const int32_t count = indices.Count();
+namespace {
+// One pass without branches. Plain SSE2 has no unsigned maximum, which
+// makes this loop several times slower than reading the values: where the
+// processor has one (AVX2), the clone built for it is taken.
+__attribute__((target_clones("avx2", "default")))
+uint32_t LargestOf(const int32_t* values, int64_t count) noexcept {
   uint32_t largest = 0;
-  for (int32_t i = 0; i < count; ++i) largest = std::max(largest, uint32_t(idx[i]));
+  for (int64_t i = 0; i < count; ++i) largest = std::max(largest, uint32_t(values[i]));
   return largest;
+}
+}  // namespace
+
+void TIntegerList::ReadArchive(TVirtualReader& reader) {
+  largestReadStamp_ = ~uint64_t(0);
+  largestRead_ = 0;
+  TBaseList::ReadArchive(reader);
+  largestReadStamp_ = ChangeStamp();
+}
+
+void TIntegerList::ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes) {
+  // Chunks small enough to be still in the cache when they are looked at.
+  constexpr int64_t kChunkBytes = 256 * 1024;
+  uint32_t largest = 0;
+  for (int64_t done = 0; done < bytes;) {
+    const int64_t n = std::min(kChunkBytes, bytes - done);
+    reader.ReadBytes(items + done, n);
+    largest = std::max(largest, LargestOf(reinterpret_cast<const int32_t*>(items + done), n / int64_t(sizeof(int32_t))));
+    done += n;
+  }
+  largestRead_ = largest;
+}
+
+uint32_t LargestIndex(const TIntegerList& indices) noexcept {
+  if (indices.largestReadStamp_ == indices.ChangeStamp()) return indices.largestRead_;
+  return LargestOf(indices.List(), indices.Count());
 }
 
 int32_t TIntegerList::IndexOf(int32_t value) const noexcept { return FindInt(value, List(), Count()); }

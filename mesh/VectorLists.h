@@ -141,6 +141,21 @@ public:
   void AddSequence(int32_t start, int32_t step, int32_t n);
   int32_t IndexOf(int32_t value) const noexcept;
   void OffsetAll(int32_t delta) noexcept;
+
+  void ReadArchive(TVirtualReader& reader) override;
+
+protected:
+  // Notes the largest entry while the items are read, chunk by chunk, so
+  // that checking the indices needs no second pass over them.
+  void ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes) override;
+
+private:
+  friend uint32_t LargestIndex(const TIntegerList& indices) noexcept;
+
+  // The largest entry (as unsigned) of the items last read from an archive;
+  // it stands while the change stamp is the one taken after that read.
+  uint32_t largestRead_ = 0;
+  uint64_t largestReadStamp_ = ~uint64_t(0);
 };
 
 // The smallest i < n with values[i] == value, else -1.

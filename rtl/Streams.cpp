@@ -25,6 +25,13 @@ int64_t TStream::Remaining() {
   return rest > 0 ? rest : 0;
 }
 
+bool TStream::PeekByte(uint8_t& byte) {
+  const int64_t position = Position();
+  const bool read = Read(&byte, 1) == 1;
+  SetPosition(position);
+  return read;
+}
+
 void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count < 0) throw EReadError("Stream read error");
   if (count == 0) return;
@@ -54,6 +61,12 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
   std::memcpy(buffer, data_.data() + position_, size_t(n));
   position_ += n;
   return n;
+}
+
+bool TMemoryStream::PeekByte(uint8_t& byte) {
+  if (position_ >= Size()) return false;
+  byte = uint8_t(data_[size_t(position_)]);
+  return true;
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
@@ -160,6 +173,18 @@ TFileStream::~TFileStream() {
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;
   return int64_t(std::fread(buffer, 1, size_t(count), file_));
+}
+
+bool TFileStream::PeekByte(uint8_t& byte) {
+  // From the stream's buffer: a byte pushed back leaves the position as it was.
+  const int c = std::getc(file_);
+  if (c == EOF) {
+    std::clearerr(file_);  // a peek at the end leaves no end mark behind
+    return false;
+  }
+  std::ungetc(c, file_);
+  byte = uint8_t(c);
+  return true;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {

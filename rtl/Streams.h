@@ -32,6 +32,10 @@ public:
   // Bytes between the position and the end (0 when positioned past it).
   int64_t Remaining();
 
+  // The next byte, without moving the position; false at the end. Streams
+  // that can look ahead do so without seeking.
+  virtual bool PeekByte(uint8_t& byte);
+
   // Move exactly `count` bytes or raise (EReadError / EWriteError; a read
   // that meets the end of the data: RaiseEndOfData).
   void ReadBuffer(void* buffer, int64_t count);
@@ -54,6 +58,7 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return int64_t(data_.size()); }
   void SetSize(int64_t size) override;
+  bool PeekByte(uint8_t& byte) override;
 
   const std::string& DataString() const noexcept { return data_; }
   std::string TakeDataString() noexcept;
@@ -98,6 +103,7 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override;
   void SetSize(int64_t size) override;
+  bool PeekByte(uint8_t& byte) override;
 
   const std::string& FileName() const noexcept { return fileName_; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mesh/FaceGroups.h"
 #include "mesh/MeshObjectList.h"
 #include "tests/mesh/MeshFixtures.h"
 #include "tests/support/Bytes.h"
@@ -98,6 +99,41 @@ TEST_F(MeshObjectList, ExtractTrianglesAppendsToTheGivenLists) {
   EXPECT_EQ(Items(texCoords), expectedTex);
   // Normals: none from "a" (it has no normals to copy), the strip's from "b".
   EXPECT_EQ(Items(normals), Ps({0, 1, 2, 3, 2, 1}));
+}
+
+// Many small groups and objects give what one group gives, in lists sized
+// exactly as growing them for every group would have left them.
+TEST_F(MeshObjectList, ExtractionFromManySmallGroupsAndObjectsIsExactlySized) {
+  constexpr int kTriangles = 1000;
+  TMeshObjectList many, one;
+  TMeshObject* oneObject = new TMeshObject(&one);
+  oneObject->SetMode(MeshObjectMode::FaceGroups);
+  auto* oneGroup = new TFGVertexIndexList(&oneObject->FaceGroups());
+  TMeshObject* manyObject = nullptr;
+  for (int i = 0; i < kTriangles; ++i) {
+    if (i % 10 == 0) {
+      manyObject = new TMeshObject(&many);
+      manyObject->SetMode(MeshObjectMode::FaceGroups);
+    }
+    auto* group = new TFGVertexIndexList(&manyObject->FaceGroups());
+    const int32_t first = manyObject->Vertices().Count();
+    for (int k = 0; k < 3; ++k) {
+      manyObject->Vertices().Add(P(3 * i + k));
+      manyObject->Normals().Add(P(-3 * i - k));
+      oneObject->Vertices().Add(P(3 * i + k));
+      oneObject->Normals().Add(P(-3 * i - k));
+      group->AddIndex(first + k);
+      oneGroup->AddIndex(3 * i + k);
+    }
+  }
+  TAffineVectorList manyNormals, oneNormals;
+  const auto fromMany = many.ExtractTriangles(nullptr, &manyNormals);
+  const auto fromOne = one.ExtractTriangles(nullptr, &oneNormals);
+  EXPECT_EQ(Items(*fromMany), Items(*fromOne));
+  EXPECT_EQ(Items(manyNormals), Items(oneNormals));
+  EXPECT_EQ(fromMany->Count(), 3 * kTriangles);
+  EXPECT_EQ(fromMany->Capacity(), 3 * kTriangles);
+  EXPECT_EQ(manyNormals.Capacity(), 3 * kTriangles);
 }
 
 TEST_F(MeshObjectList, FindByNameIsExactAndTakesTheFirst) {

@@ -508,3 +508,44 @@ TEST(Sorts, RangesOutsideEitherListAreRefused) {
   two.SetCount(2);
   EXPECT_THROW(SortIntsWithObjects(0, 1, wide, two), EListError);
 }
+
+// The largest index noted while a list is read must never outlive a change
+// of the list, whichever way the change is made.
+TEST(IntegerList, LargestIndexFollowsEveryChangeAfterARead) {
+  TIntegerList source;
+  for (int32_t v : {4, 9, 2}) source.Add(v);
+  const std::string record = source.StoreToString();
+  struct Case {
+    const char* name;
+    void (*change)(TIntegerList&);
+    uint32_t largest;
+  };
+  const Case cases[] = {
+      {"unchanged", [](TIntegerList&) {}, 9},
+      {"Put", [](TIntegerList& l) { l.Put(0, 40); }, 40},
+      {"write through List", [](TIntegerList& l) { l.List()[2] = -1; }, 0xFFFFFFFFu},
+      {"write through Data", [](TIntegerList& l) { static_cast<int32_t*>(l.Data())[1] = 1; }, 4},
+      {"Add", [](TIntegerList& l) { l.Add(77); }, 77},
+      {"Delete", [](TIntegerList& l) { l.Delete(1); }, 4},
+      {"OffsetAll", [](TIntegerList& l) { l.OffsetAll(1); }, 10},
+      {"Clear", [](TIntegerList& l) { l.Clear(); }, 0},
+  };
+  for (const Case& c : cases) {
+    TIntegerList list;
+    list.RestoreFromString(record);
+    c.change(list);
+    EXPECT_EQ(LargestIndex(list), c.largest) << c.name;
+  }
+}
+
+TEST(IntegerList, LargestIndexOfAReadListSpanningManyChunks) {
+  TIntegerList source;
+  source.AddSequence(0, 1, 300000);
+  source.Put(123456, -5);  // taken as unsigned: the largest
+  TIntegerList list;
+  list.RestoreFromString(source.StoreToString());
+  EXPECT_EQ(LargestIndex(list), uint32_t(-5));
+  source.Put(123456, 7);
+  list.RestoreFromString(source.StoreToString());
+  EXPECT_EQ(LargestIndex(list), 299999u);
+}

@@ -86,6 +86,37 @@ TEST_F(FileStreamTest, CreateReplacesAndReadSeesTheBytes) {
   EXPECT_EQ(stream->Write("x", 1), 0);  // read-only
 }
 
+// Peeking shows the next byte and leaves the position; at the end it finds
+// nothing, and the stream reads on as before (a peek leaves no end mark).
+TEST_F(FileStreamTest, PeekByteLeavesThePositionOnFileAndMemoryStreams) {
+  {
+    auto stream = OpenFileStream(path.string(), TFileMode::Create);
+    stream->WriteBuffer("ab", 2);
+  }
+  TMemoryStream memory(std::string("ab"));
+  auto file = OpenFileStream(path.string(), TFileMode::OpenReadWrite);
+  for (TStream* stream : {static_cast<TStream*>(&memory), file.get()}) {
+    uint8_t byte = 0;
+    ASSERT_TRUE(stream->PeekByte(byte));
+    EXPECT_EQ(byte, 'a');
+    EXPECT_EQ(stream->Position(), 0);
+    char read[2] = {};
+    stream->ReadBuffer(read, 1);
+    ASSERT_TRUE(stream->PeekByte(byte));
+    EXPECT_EQ(byte, 'b');
+    stream->ReadBuffer(read + 1, 1);
+    EXPECT_EQ(std::string(read, 2), "ab");
+    EXPECT_FALSE(stream->PeekByte(byte));
+    EXPECT_EQ(stream->Position(), 2);
+    stream->SetPosition(2);
+    stream->WriteBuffer("c", 1);
+    stream->SetPosition(2);
+    ASSERT_TRUE(stream->PeekByte(byte));
+    EXPECT_EQ(byte, 'c');
+    EXPECT_EQ(stream->Read(read, 2), 1);
+  }
+}
+
 TEST_F(FileStreamTest, OpenerMessages) {
   struct Case {
     std::string name;
