@@ -287,7 +287,7 @@ std::vector<TCorpusFile> SeedFiles() {
   for (int32_t version = 0; version <= 3; ++version) {
     TMeshObjectRecord o;
     o.version = version;
-    if (version >= 2) o.extras = {Affine(4, 2), Affine(4, 3)};
+    if (version >= 2) o.extras = {Colors(4), Colors(3)};
     add("mesh-object-version-" + std::to_string(version), File(o));
   }
   {
