@@ -9,6 +9,7 @@
 #include "mesh/BaseMesh.h"
 #include "mesh/MeshObjectList.h"
 #include "mesh/Skeleton.h"
+#include "mesh/SkeletonMeshObject.h"
 #include "platform/GLContext.h"
 #include "platform/GLEntryPoints.h"
 #include "platform/GLMaterial.h"
@@ -154,9 +155,16 @@ std::string LoadAndUse(std::string_view bytes) {
   for (const char* name : {"l0", "l1"})
     lightmaps.Materials().Add(name).Material().Texture().SetImage({1, 1, {200, 200, 200, 255}});
 
+  // Deforming needs the bone-space meshes of every skinned object it
+  // reaches: one without weight rows has none, and its Deform raises
+  // EListError by design.
+  bool deformable = true;
+  for (int32_t i = 0; i < objects.Count(); ++i)
+    if (const auto* skinned = dynamic_cast<const TSkeletonMeshObject*>(objects.Get(i)))
+      if (skinned->Visible() && skinned->BoneSpaceMeshCount() == 0) deformable = false;
   const auto frame = [&](const char* name) {
     Step(failure, name, [&] {
-      mesh->Skeleton().DeformMeshes(true);
+      if (deformable) mesh->Skeleton().DeformMeshes(true);
       mesh->NotifyStructureChange();
       mesh->Render(rci);
     });

@@ -37,7 +37,9 @@ const std::string kFindings = VEXPLO_TEST_DATA_DIR "/fuzz-findings/";
 
 // What the fuzz target found, each kept as the file it found.
 const THostileFile kFindingsTable[] = {
-    {"", "", ""},  // placeholder, dropped below
+    // Loads; a skinned object without weights has no bone-space meshes,
+    // so it is not deformed.
+    {"skinned-object-without-weights.glsm", "", ""},
 };
 
 std::vector<THostileFile> HostileFiles() {
