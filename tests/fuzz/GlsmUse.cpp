@@ -208,6 +208,20 @@ std::string LoadAndUse(std::string_view bytes) {
     mesh->NotifyStructureChange();
     mesh->Render(rci);
   });
+  // Morph targets may hold other counts than their objects: morphing may
+  // refuse with an exception, and must leave the objects usable.
+  if (const int32_t targets = objects.MorphTargetCount(); targets > 0 && failure.empty()) {
+    try {
+      objects.Lerp(0, targets - 1, 0.5f);
+      objects.MorphTo(targets - 1);
+    } catch (const Exception&) {
+    }
+    Step(failure, "drawing and extracting after morphing", [&] {
+      mesh->NotifyStructureChange();
+      mesh->Render(rci);
+      Extract(objects);
+    });
+  }
   return failure;
 }
 

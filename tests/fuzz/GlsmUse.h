@@ -15,8 +15,9 @@ namespace vxfuzz {
 // coordinates and normals, a copy of the mesh object list, a store that
 // must load again and store the same bytes as the copy, a frame in every
 // drawing path with the skinned objects deformed, the explosion armed and
-// stepped for a few frames, then reset. Returns what went wrong in a step
-// after the load, or an empty text when everything held.
+// stepped for a few frames, then reset, and the morph targets morphed to.
+// Returns what went wrong in a step after the load, or an empty text when
+// everything held.
 std::string LoadAndUse(std::string_view bytes);
 
 }  // namespace vxfuzz
