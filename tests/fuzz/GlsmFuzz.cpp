@@ -1,43 +1,35 @@
-// Fuzz target: any byte string read as a ".glsm" file into a mesh object
-// list must either load or end in an exception of the system, never crash,
-// read outside a buffer or leak; whatever loads must survive what the
-// viewer does with it (bounds, triangles, a copy, a rewrite).
+// Fuzz target: any byte string read as a ".glsm" file through a mesh scene
+// object, as the viewer reads it, must either load or end in an exception
+// of the system, never crash, read outside a buffer, leak or allocate more
+// than its size can justify; whatever loads must survive all the viewer
+// does with it (see LoadAndUse).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
-#include "mesh/MeshObjectList.h"
+#include "effects/EffectsUnits.h"
 #include "mesh/MeshUnits.h"
 #include "rtl/Exceptions.h"
+#include "tests/fuzz/GlsmUse.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vx::InitializeMeshUnits();
+  vx::InitializeEffectsUnits();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialized = [] {
-    vx::InitializeMeshUnits();
-    return true;
-  }();
-  (void)initialized;
-  vx::TMeshObjectList list;
+  std::string failure;
   try {
-    list.RestoreFromString(std::string(reinterpret_cast<const char*>(data), size));
+    failure = vxfuzz::LoadAndUse(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const vx::Exception&) {
-    return 0;
+    return 0;  // refused at load
   }
-  vx::TAffineVector min, max;
-  list.GetBounds(min, max);
-  vx::TAffineVectorList tex, normals;
-  auto triangles = list.ExtractTriangles(&tex, &normals);
-  vx::TMeshObjectList copy;
-  copy.CopyFrom(&list);
-  if (copy.StoreToString() != list.StoreToString()) __builtin_trap();
-  // Morph targets may hold other counts than their objects: morphing must
-  // leave the objects usable or end in an exception.
-  if (const int32_t targets = list.MorphTargetCount(); targets > 0) {
-    try {
-      list.Lerp(0, targets - 1, 0.5f);
-      list.MorphTo(targets - 1);
-      auto morphed = list.ExtractTriangles(&tex, &normals);
-    } catch (const vx::Exception&) {
-    }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "A file that loaded failed in use: %s\n", failure.c_str());
+    __builtin_trap();
   }
   return 0;
 }
