@@ -17,6 +17,7 @@
 #include "platform/SceneGraph.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
+#include "tests/support/InertGLEntry.h"
 
 namespace vxfuzz {
 
@@ -28,15 +29,7 @@ namespace {
 
 // Every entry does nothing and answers zero, except those that hand out
 // names (1, 2, ... per kind) and the strings the drawing code reads.
-template <class Function>
-struct TInertEntry;
-
-template <class Result, class... Args>
-struct TInertEntry<Result(GLAPIENTRY*)(Args...)> {
-  static Result GLAPIENTRY Call(Args...) {
-    if constexpr (!std::is_void_v<Result>) return Result{};
-  }
-};
+using vxtest::TInertEntry;
 
 GLuint lastNames[3];
 

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "tests/support/InertGLEntry.h"
+
 namespace vxtest {
 
 namespace {
@@ -207,17 +209,6 @@ struct TRecordingEntry<Index, Member, Result(GLAPIENTRY*)(Args...)> {
       recorder.Record(Index, {ToArg(args)...}, &resultArg);
       return result;
     }
-  }
-};
-
-// The fake driver's default entry: does nothing, answers zero.
-template <class Function>
-struct TInertEntry;
-
-template <class Result, class... Args>
-struct TInertEntry<Result(GLAPIENTRY*)(Args...)> {
-  static Result GLAPIENTRY Call(Args...) {
-    if constexpr (!std::is_void_v<Result>) return Result{};
   }
 };
 
