@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Class \"a\\\\b\\xFF\\x0A\" not found"},
         MessageCase{"ClassNameOf60000Bytes", Target::MeshObjects, kListStart + Named(kLongName),
                     "Class \"" + std::string(64, 'A') + "... (60000 bytes)\" not found"},
-        // Texts that the specification fixes stay as they are.
+        // The fixed texts of the archive format stay as they are.
         MessageCase{"RealEntry", Target::MeshObjects,
                     kListStart + Bytes({0x05, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}), "Broken ObjectList archive"},
         MessageCase{"ClassIndexOutsideTheTable", Target::MeshObjects, kListStart + Bytes({0x02, 0x01}),
