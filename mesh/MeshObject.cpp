@@ -31,7 +31,7 @@ void TMeshObject::AttachTo(TMeshObjectList* owner) {
 }
 
 TVectorList& TMeshObject::ExtraTexCoords(int32_t index) {
-  if (index < 0) throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+  if (index < 0) RaiseListIndexOutOfBounds(index);
   while (ExtraTexCoordsCount() <= index) extraTexCoords_.push_back(std::make_unique<TVectorList>());
   return *extraTexCoords_[size_t(index)];
 }

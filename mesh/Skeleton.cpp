@@ -13,10 +13,6 @@ VX_DEFINE_CLASS(TSkeleton, TPersistentObject)
 
 namespace {
 
-[[noreturn]] void RaiseListIndexOutOfBounds(int32_t index) {
-  throw EListError("List index (" + std::to_string(index) + ") out of bounds");
-}
-
 // Appends (id, bone) for every bone of the subtree in pre-order, up to the
 // first bone with a negative id, which it returns (null when there is none).
 const TSkeletonBone* CollectBones(const TSkeletonBoneList& list, std::vector<std::pair<int32_t, TSkeletonBone*>>& out) {

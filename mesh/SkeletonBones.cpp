@@ -24,10 +24,6 @@ constexpr int32_t kRootBoneListVersion = 0;
 constexpr int32_t kBoneVersion = 0;
 constexpr int32_t kColliderVersion = 0;
 constexpr int32_t kNoBone = -1;
-
-[[noreturn]] void RaiseListIndexOutOfBounds(int32_t index) {
-  throw EListError("List index (" + std::to_string(index) + ") out of bounds");
-}
 }  // namespace
 
 // ================================================================ bone list

@@ -24,9 +24,6 @@ constexpr int64_t kWeightBytes = 8;
 // own capacity grows 16 rows past the count; allow for more, within reason.
 constexpr int64_t kSpareWeightEntries = 65536;
 
-[[noreturn]] void RaiseListIndexOutOfBounds(int64_t index) {
-  throw EListError("List index (" + std::to_string(index) + ") out of bounds");
-}
 
 // The first bone of each id in pre-order, as the root list's search finds it.
 void CollectFirstBones(const TSkeletonBoneList& list, std::unordered_map<int32_t, const TSkeletonBone*>& out) {

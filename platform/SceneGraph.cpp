@@ -59,7 +59,7 @@ TGLBaseSceneObject::~TGLBaseSceneObject() {
 // ---------------------------------------------------------------- tree
 
 TGLBaseSceneObject* TGLBaseSceneObject::Children(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+  if (index < 0 || index >= Count()) RaiseListIndexOutOfBounds(index);
   return children_[size_t(index)].get();
 }
 

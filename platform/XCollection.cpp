@@ -41,7 +41,7 @@ const TXCollectionItemClass* FindCollectionItemClass(std::string_view name) noex
 
 TXCollectionItem* TXCollection::Item(int32_t index) const {
   if (index < 0 || index >= Count())
-    throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+    RaiseListIndexOutOfBounds(index);
   return items_[size_t(index)];
 }
 

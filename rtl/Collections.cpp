@@ -1,7 +1,6 @@
 #include "rtl/Collections.h"
 
 #include <algorithm>
-#include <string>
 
 #include "rtl/Exceptions.h"
 
@@ -12,7 +11,7 @@ VX_DEFINE_CLASS(TCollectionItem, TPersistent)
 
 TCollectionItem* TCollection::Item(int32_t index) const {
   if (index < 0 || index >= Count())
-    throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+    RaiseListIndexOutOfBounds(index);
   return items_[size_t(index)];
 }
 

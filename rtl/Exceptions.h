@@ -2,6 +2,7 @@
 // exception carrying a message; the class tells the kind of failure.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,9 @@ class EConvertError : public Exception {
 class EListError : public Exception {
   using Exception::Exception;
 };
+
+// Raises EListError "List index (<index>) out of bounds".
+[[noreturn]] void RaiseListIndexOutOfBounds(int64_t index);
 
 // An object taken as a class that it is not a kind of.
 class EInvalidCast : public Exception {

@@ -1,6 +1,5 @@
 #include "rtl/List.h"
 
-#include <string>
 #include <utility>
 
 #include "rtl/Exceptions.h"
@@ -9,7 +8,7 @@ namespace vx {
 
 void TList::CheckIndex(int32_t index) const {
   if (index < 0 || index >= Count())
-    throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+    RaiseListIndexOutOfBounds(index);
 }
 
 int32_t TList::Add(void* item) {
