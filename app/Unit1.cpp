@@ -41,10 +41,11 @@ std::string FolderOfProgram(const std::string& programFile) {
   return separator == std::string::npos ? std::string() : programFile.substr(0, separator + 1);
 }
 
-void SetCurrentFolder(const std::string& folder) {
-  if (folder.empty()) return;
-  if (::chdir(folder.c_str()) != 0)
-    throw Exception("Cannot make \"" + folder + "\" the current folder: " + std::strerror(errno));
+void EnterProgramFolder() {
+  ProgramFolder = FolderOfProgram(Application().ExeName());
+  if (ProgramFolder.empty()) return;
+  if (::chdir(ProgramFolder.c_str()) != 0)
+    throw Exception("Cannot make \"" + ProgramFolder + "\" the current folder: " + std::strerror(errno));
 }
 
 // ------------------------------------------------------------ creation
@@ -125,8 +126,7 @@ void TForm1::ReadFormData() {
 }
 
 void TForm1::FormCreate(TObject*) {
-  ProgramFolder = FolderOfProgram(Application().ExeName());
-  SetCurrentFolder(ProgramFolder);
+  EnterProgramFolder();
   mesh->LoadMeshFile("teapot.glsm");
   SavedMeshObjects = std::make_unique<TMeshObjectList>();
   SavedMeshObjects->CopyFrom(&mesh->MeshObjects());
@@ -161,8 +161,7 @@ void TForm1::LoadModel(const std::string& fileName) {
   Button1->SetEnabled(false);
   Effect().ResetState();
   CheckOn->SetChecked(false);
-  ProgramFolder = FolderOfProgram(Application().ExeName());
-  SetCurrentFolder(ProgramFolder);
+  EnterProgramFolder();
   mesh->LoadMeshFile(fileName);
   if (!SavedMeshObjects) SavedMeshObjects = std::make_unique<TMeshObjectList>();
   SavedMeshObjects->CopyFrom(&mesh->MeshObjects());

@@ -111,8 +111,8 @@ void FinalizeUnit1() noexcept;
 
 // The folder of a program file: the path cut after its last separator.
 std::string FolderOfProgram(const std::string& programFile);
-// Makes `folder` the process's current directory; raises EInOutError-like
-// Exception naming the folder when it cannot.
-void SetCurrentFolder(const std::string& folder);
+// ProgramFolder := the program file's folder, made the process's current
+// directory; raises Exception naming the folder when it cannot be.
+void EnterProgramFolder();
 
 }  // namespace vx

@@ -51,8 +51,6 @@ TControl& CreateControl(TForm& form, TWinControl& parent, const TControlData& da
     }
     case TControlKind::Image: {
       auto* image = form.Add<TImage>(&parent, data.Name);
-      image->SetBounds(data.Bounds);
-      image->SetAutoSize(data.AutoSize);
       if (!data.Picture.empty()) image->SetPicture(DecodePicture(data.Picture, data.PictureFormat));
       return *image;
     }

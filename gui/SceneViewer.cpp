@@ -5,7 +5,6 @@
 #include <FL/x.H>
 #include <GL/glx.h>
 
-#include <cstring>
 #include <utility>
 #include <string_view>
 
