@@ -86,11 +86,17 @@ void TBaseList::AppendZeroed(int32_t n) {
   BumpRevision();
 }
 
+std::byte* TBaseList::AppendUnwrittenGrowing(int32_t n) {
+  if (n < 0) RaiseIndexError();
+  EnsureRoomForAppend(n);
+  return AppendUnwritten(n);
+}
+
 void TBaseList::EnsureCapacity(int32_t n) {
   if (capacity_ < n) SetCapacity(n);
 }
 
-void TBaseList::GrowForAppend(int32_t n) {
+void TBaseList::GrowBlockForAppend(int32_t n) {
   if (n > kMaxCount - count_) RaiseIndexError();
   const int32_t needed = count_ + n;
   // A growth step taken over from a list that had none must not stall.

@@ -76,6 +76,16 @@ public:
   // Makes room for n more items: exactly, or geometrically during a
   // TListAppendRun.
   void EnsureRoomForAppend(int32_t n);
+  // Appends n items left for the caller to write, every one of them, before
+  // the list is read: room as EnsureRoomForAppend, one revision step.
+  // Returns where the first of them lies.
+  std::byte* AppendUnwritten(int32_t n) {
+    if (n < 0 || n > capacity_ - count_) return AppendUnwrittenGrowing(n);
+    std::byte* first = ItemBytes(count_);
+    count_ += n;
+    BumpRevision();
+    return first;
+  }
   void SetZeroOnGrow(bool on) noexcept;
   // Count 0, storage kept.
   void ResetCount() { SetCount(0); }
@@ -126,8 +136,10 @@ protected:
   static void CheckLength(const TBaseList& other, int32_t n);
   [[noreturn]] static void RaiseIndexError();
 
-  // Makes room for n more items, in growth steps.
-  void GrowForAppend(int32_t n);
+  // Makes room for n > 0 more items, in growth steps.
+  void GrowForAppend(int32_t n) {
+    if (n > capacity_ - count_) GrowBlockForAppend(n);
+  }
   // Makes room for n more items, exactly.
   void EnsureRoomFor(int32_t n);
   // Sets the count directly, without a revision step; n <= capacity.
@@ -182,6 +194,8 @@ protected:
   void CopyListFrom(const TPersistent* source, const TClass& itemClass);
 
 private:
+  void GrowBlockForAppend(int32_t n);
+  std::byte* AppendUnwrittenGrowing(int32_t n);
   // Exact capacity for n items whose bytes the caller is about to write in
   // full: a capacity change does not move the old items and leaves the
   // count at 0.
@@ -190,8 +204,11 @@ private:
   void Reallocate(int32_t n, bool keepItems);
   void ClearItems(int32_t first, int32_t last) noexcept;
 
+  // What reading the items takes comes first, on one cache line.
   int32_t count_ = 0;
   int32_t capacity_ = 0;
+  std::byte* storage_ = nullptr;
+  int32_t itemSize_;
   int32_t growthStep_ = 0;
   void* scratch_ = nullptr;
   uint32_t options_ = ZeroOnGrow;
@@ -200,8 +217,6 @@ private:
   bool inAppendRun_ = false;
   friend class TListAppendRun;
   std::string tag_;
-  std::byte* storage_ = nullptr;
-  int32_t itemSize_;
 };
 
 // A run of appends to a list (null: none) whose total is not known

@@ -140,9 +140,16 @@ void TFGVertexIndexList::AppendTriangles(TAffineVectorList* vertices, TAffineVec
                                          TAffineVectorList* normals) const {
   if (!vertices && !texCoords && !normals) return;
   const TMeshObject& mesh = RequireMeshObject();
-  ExpandIndexedToTriangles(mesh.Vertices(), vertices, vertexIndices_);
-  ExpandIndexedToTriangles(mesh.TexCoords(), texCoords, vertexIndices_);
-  ExpandIndexedToTriangles(mesh.Normals(), normals, vertexIndices_);
+  if (vertices) ExpandIndexedToTriangles(mesh.Vertices(), vertices, vertexIndices_);
+  if (texCoords) ExpandIndexedToTriangles(mesh.TexCoords(), texCoords, vertexIndices_);
+  if (normals) ExpandIndexedToTriangles(mesh.Normals(), normals, vertexIndices_);
+}
+
+void TFGVertexIndexList::PrefetchForAppend() const noexcept {
+  // The index block of a small group spans a line or two.
+  const auto* first = reinterpret_cast<const char*>(vertexIndices_.List());
+  const int64_t bytes = int64_t(vertexIndices_.Count()) * int64_t(sizeof(int32_t));
+  for (int64_t at = 0; at < std::min<int64_t>(bytes, 256); at += 64) __builtin_prefetch(first + at);
 }
 
 int32_t TFGVertexIndexList::TriangleCount() const {
@@ -199,30 +206,38 @@ void TFGVertexIndexList::ExpandIndexedToTriangles(const TAffineVectorList& sourc
     return;
   }
 
-  destination->EnsureRoomForAppend(yielded);
+  // A fan turns around the vertex indices, which may be fewer.
+  if (mode_ == FaceGroupMode::TriangleFan) yielded = std::max(fanLength - 2, 0) * 3;
+  TAffineVector* out = destination->AppendUnwrittenItems(yielded);
   // Taken after the room is made: the source may be the destination.
   const TAffineVector* s = source.List();
   const int32_t* idx = indices.List();
+  const auto triangle = [&out, s](int32_t a, int32_t b, int32_t c) {
+    out[0] = s[a];
+    out[1] = s[b];
+    out[2] = s[c];
+    out += 3;
+  };
   switch (mode_) {
     case FaceGroupMode::TriangleStrip:
       for (int32_t k = 0; k + 3 <= n; ++k) {
         if (k % 2 == 0)
-          destination->AddTriple(s[idx[k]], s[idx[k + 1]], s[idx[k + 2]]);
+          triangle(idx[k], idx[k + 1], idx[k + 2]);
         else
-          destination->AddTriple(s[idx[k + 2]], s[idx[k + 1]], s[idx[k]]);
+          triangle(idx[k + 2], idx[k + 1], idx[k]);
       }
       break;
     case FaceGroupMode::TriangleFan:
-      for (int32_t k = 2; k < fanLength; ++k) destination->AddTriple(s[idx[0]], s[idx[k - 1]], s[idx[k]]);
+      for (int32_t k = 2; k < fanLength; ++k) triangle(idx[0], idx[k - 1], idx[k]);
       break;
     case FaceGroupMode::Quads:
       for (int32_t b = 0; b + 4 <= n; b += 4) {
-        destination->AddTriple(s[idx[b]], s[idx[b + 1]], s[idx[b + 2]]);
-        destination->AddTriple(s[idx[b]], s[idx[b + 2]], s[idx[b + 3]]);
+        triangle(idx[b], idx[b + 1], idx[b + 2]);
+        triangle(idx[b], idx[b + 2], idx[b + 3]);
       }
       break;
     default:  // Triangles, FlatTriangles
-      for (int32_t i = 0; i < yielded; i += 3) destination->AddTriple(s[idx[i]], s[idx[i + 1]], s[idx[i + 2]]);
+      for (int32_t i = 0; i < yielded; i += 3) triangle(idx[i], idx[i + 1], idx[i + 2]);
       break;
   }
 }
@@ -395,8 +410,19 @@ void TFaceGroups::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList
                                   TAffineVectorList* normals) const {
   // Growing the lists exactly group by group would copy them over and over.
   TListAppendRun runs[] = {TListAppendRun(vertices), TListAppendRun(texCoords), TListAppendRun(normals)};
+  // Groups lie apart in memory, and many are small: each group's object is
+  // fetched a few groups ahead, its index block a little later, once the
+  // object is there to say where the block is.
+  constexpr int32_t kObjectsAhead = 32, kDataAhead = 16, kObjectBytes = 256;
   const int32_t count = Count();
-  for (int32_t i = 0; i < count; ++i) ItemAt(i)->AppendTriangles(vertices, texCoords, normals);
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kObjectsAhead < count) {
+      const auto* object = reinterpret_cast<const char*>(ItemAt(i + kObjectsAhead));
+      for (int32_t at = 0; at < kObjectBytes; at += 64) __builtin_prefetch(object + at);
+    }
+    if (i + kDataAhead < count) ItemAt(i + kDataAhead)->PrefetchForAppend();
+    ItemAt(i)->AppendTriangles(vertices, texCoords, normals);
+  }
   for (TListAppendRun& run : runs) run.Done();
 }
 

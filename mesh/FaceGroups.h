@@ -107,6 +107,9 @@ public:
   // that are not null: vertices, texture coordinates and normals.
   virtual void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
                                TAffineVectorList* normals) const;
+  // Asks the processor to fetch what AppendTriangles reads beyond the group
+  // itself, so that a pass over many small groups does not wait on each.
+  virtual void PrefetchForAppend() const noexcept {}
   // A plain face group has no faces to count: EAbstractError.
   virtual int32_t TriangleCount() const;
   // Reverses the winding.
@@ -169,6 +172,7 @@ public:
 
   void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
                        TAffineVectorList* normals) const override;
+  void PrefetchForAppend() const noexcept override;
   int32_t TriangleCount() const override;
   void Reverse() override;
   void ValidateIndices(const TFaceGroupIndexLimits& limits) const override;
@@ -201,9 +205,9 @@ protected:
   void AssignRecord(const TFaceGroup& source) override;
 
 private:
+  FaceGroupMode mode_ = FaceGroupMode::Triangles;
   TIntegerList vertexIndices_;
   TGLHandlePtr<TGLVBOElementArrayHandle> indexBuffer_;
-  FaceGroupMode mode_ = FaceGroupMode::Triangles;
 };
 
 // Vertex indices plus separate normal and texture-coordinate indices; each

@@ -229,7 +229,16 @@ namespace {
 __attribute__((target_clones("avx2", "default")))
 uint32_t LargestOf(const int32_t* values, int64_t count) noexcept {
   uint32_t largest = 0;
-  for (int64_t i = 0; i < count; ++i) largest = std::max(largest, uint32_t(values[i]));
+  int64_t i = 0;
+  constexpr int kLanes = 32;
+  if (count >= 4 * kLanes) {
+    // Independent lanes, so that the maxima do not wait on one another.
+    uint32_t lanes[kLanes] = {};
+    for (; i + kLanes <= count; i += kLanes)
+      for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], uint32_t(values[i + k]));
+    for (uint32_t lane : lanes) largest = std::max(largest, lane);
+  }
+  for (; i < count; ++i) largest = std::max(largest, uint32_t(values[i]));
   return largest;
 }
 }  // namespace
@@ -243,7 +252,7 @@ void TIntegerList::ReadArchive(TVirtualReader& reader) {
 
 void TIntegerList::ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes) {
   // Chunks small enough to be still in the cache when they are looked at.
-  constexpr int64_t kChunkBytes = 256 * 1024;
+  constexpr int64_t kChunkBytes = 512 * 1024;
   uint32_t largest = 0;
   for (int64_t done = 0; done < bytes;) {
     const int64_t n = std::min(kChunkBytes, bytes - done);
@@ -254,7 +263,7 @@ void TIntegerList::ReadItemBytes(TVirtualReader& reader, std::byte* items, int64
   largestRead_ = largest;
 }
 
-uint32_t LargestIndex(const TIntegerList& indices) noexcept {
+uint32_t LargestIndexOfLong(const TIntegerList& indices) noexcept {
   if (indices.largestReadStamp_ == indices.ChangeStamp()) return indices.largestRead_;
   return LargestOf(indices.List(), indices.Count());
 }

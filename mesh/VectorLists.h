@@ -6,6 +6,8 @@
 // Growth step 16 everywhere; see BaseLists.h for the shared behaviour.
 #pragma once
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 
@@ -33,6 +35,8 @@ public:
   int32_t Add(const TVector& v);
   void AddPair(const TAffineVector& p, const TAffineVector& q);
   void AddTriple(const TAffineVector& p, const TAffineVector& q, const TAffineVector& r);
+  // n items appended for the caller to write (TBaseList::AppendUnwritten).
+  TAffineVector* AppendUnwrittenItems(int32_t n) { return reinterpret_cast<TAffineVector*>(AppendUnwritten(n)); }
   // (s, t, 0) and (x, y, 0).
   int32_t AddXY(const TTexPoint& tp);
   int32_t AddXY(float x, float y);
@@ -150,7 +154,7 @@ protected:
   void ReadItemBytes(TVirtualReader& reader, std::byte* items, int64_t bytes) override;
 
 private:
-  friend uint32_t LargestIndex(const TIntegerList& indices) noexcept;
+  friend uint32_t LargestIndexOfLong(const TIntegerList& indices) noexcept;
 
   // The largest entry (as unsigned) of the items last read from an archive;
   // it stands while the change stamp is the one taken after that read.
@@ -161,9 +165,22 @@ private:
 // The smallest i < n with values[i] == value, else -1.
 int32_t FindInt(int32_t value, const int32_t* values, int32_t n) noexcept;
 
+// LargestIndex of a list too long to look at in passing: the value noted
+// when it was read, while that holds.
+uint32_t LargestIndexOfLong(const TIntegerList& indices) noexcept;
 // The largest entry taken as unsigned, so that a negative index counts as
 // too large; 0 for an empty list.
-uint32_t LargestIndex(const TIntegerList& indices) noexcept;
+inline uint32_t LargestIndex(const TIntegerList& indices) noexcept {
+  // The indices of a face or two are looked at faster than a noted value
+  // is found.
+  constexpr int32_t kShort = 8;
+  const int32_t n = indices.Count();
+  if (n > kShort) return LargestIndexOfLong(indices);
+  const int32_t* values = indices.List();
+  uint32_t largest = 0;
+  for (int32_t i = 0; i < n; ++i) largest = std::max(largest, uint32_t(values[i]));
+  return largest;
+}
 // Whether every entry lies in 0 .. count - 1 (true for an empty list).
 inline bool IndicesWithin(const TIntegerList& indices, int32_t count) noexcept {
   return indices.Count() == 0 || LargestIndex(indices) < uint32_t(count);
