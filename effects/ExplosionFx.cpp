@@ -9,6 +9,7 @@
 #include "platform/GLStateCache.h"
 #include "platform/VectorGeometry.h"
 #include "rtl/Exceptions.h"
+#include "rtl/LargeBlocks.h"
 #include "rtl/Random.h"
 
 namespace vx {
@@ -125,30 +126,39 @@ void TGLBExplosionFX::CaptureTriangles() {
   const int32_t faces = triangleVertices_->Count() / 3;
   // The per-face lists describe this capture's faces only, also when the
   // effect still held faces of an earlier one.
-  for (TAffineVectorList* list : {&faceSpins_, &faceDirections_, &faceCentres_}) {
-    list->ResetCount();
-    list->SetCapacity(faces);
-  }
+  const auto allocate = [faces](TAffineVectorList& list) {
+    list.ResetCount();
+    list.SetCapacity(faces);
+    return list.AppendUnwrittenItems(faces);
+  };
+  TAffineVector* directions = allocate(faceDirections_);
+  TAffineVector* centres = allocate(faceCentres_);
+  TAffineVector* spins = allocate(faceSpins_);
   faceTurns_.clear();
   faceTurns_.reserve(size_t(faces));
+  AdviseLargeBlock(faceTurns_.data(), faceTurns_.capacity() * sizeof(TAffineMatrix));
+  // Nothing below raises: every item of the per-face lists is written
+  // before the face count says they hold anything.
+  const bool ownDirections = IsNullVector(direction_.AsVector());
+  const TAffineVector commonDirection = direction_.AsAffineVector();
   const TAffineVector* corners = triangleVertices_->List();
-  for (int32_t i = 0; i < faces; ++i) AddFace(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
+  for (int32_t i = 0; i < faces; ++i) {
+    const TAffineVector& p1 = corners[3 * i];
+    const TAffineVector& p2 = corners[3 * i + 1];
+    const TAffineVector& p3 = corners[3 * i + 2];
+    // The draws of one face, in order: its direction's turn (when faces
+    // fly their own ways), then its spin about x, y and z.
+    directions[i] = ownDirections ? RandomFaceDirection(p1, p2, p3) : commonDirection;
+    centres[i] = FaceCentre(p1, p2, p3);
+    const float x = RandomRadians(kMaxSpinPerStep);
+    const float y = RandomRadians(kMaxSpinPerStep);
+    const float z = RandomRadians(kMaxSpinPerStep);
+    spins[i] = {x, y, z};
+    faceTurns_.push_back(FaceTurn(spins[i]));
+  }
   faceCount_ = faces;
   meshObjects.Clear();
   owner->NotifyStructureChange();
-}
-
-void TGLBExplosionFX::AddFace(const TAffineVector& p1, const TAffineVector& p2, const TAffineVector& p3) {
-  if (IsNullVector(direction_.AsVector()))
-    faceDirections_.Add(RandomFaceDirection(p1, p2, p3));
-  else
-    faceDirections_.Add(direction_.AsAffineVector());
-  faceCentres_.Add(FaceCentre(p1, p2, p3));
-  const float x = RandomRadians(kMaxSpinPerStep);
-  const float y = RandomRadians(kMaxSpinPerStep);
-  const float z = RandomRadians(kMaxSpinPerStep);
-  faceSpins_.Add(TAffineVector{x, y, z});
-  faceTurns_.push_back(FaceTurn({x, y, z}));
 }
 
 void TGLBExplosionFX::RenderHook(TRenderContextInfo& rci) {

@@ -87,7 +87,6 @@ public:
   void RenderHook(TRenderContextInfo& rci) override;
 
 private:
-  void AddFace(const TAffineVector& p1, const TAffineVector& p2, const TAffineVector& p3);
   void StepAndDrawFaces();
   void CountStep() noexcept;
 

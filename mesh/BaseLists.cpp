@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/VectorGeometry.h"
+#include "rtl/LargeBlocks.h"
 
 namespace vx {
 
@@ -48,6 +49,7 @@ void TBaseList::Reallocate(int32_t n, bool keepItems) {
   if (bytes > 0) {
     block = static_cast<std::byte*>(keepItems ? std::realloc(storage_, bytes) : std::malloc(bytes));
     if (!block) throw std::bad_alloc();
+    AdviseLargeBlock(block, bytes);
   }
   if (!keepItems || bytes == 0) std::free(storage_);
   storage_ = block;

@@ -20,30 +20,6 @@ double Dot3(const TAffineVector& a, const TAffineVector& b) noexcept {
 
 float VectorDotProduct(const TAffineVector& a, const TAffineVector& b) noexcept { return float(Dot3(a, b)); }
 
-TAffineVector VectorCrossProduct(const TAffineVector& a, const TAffineVector& b) noexcept {
-  return {float(double(a.y) * b.z - double(a.z) * b.y),  //
-          float(double(a.z) * b.x - double(a.x) * b.z),  //
-          float(double(a.x) * b.y - double(a.y) * b.x)};
-}
-
-float VectorNorm(const TAffineVector& v) noexcept { return float(Dot3(v, v)); }
-
-void NormalizeVector(TAffineVector& v) noexcept {
-  const float s = VectorNorm(v);
-  if (s > 0) {
-    const float k = float(1.0 / std::sqrt(double(s)));
-    v.x *= k;
-    v.y *= k;
-    v.z *= k;
-  }
-}
-
-TAffineVector VectorNormalize(const TAffineVector& v) noexcept {
-  TAffineVector r = v;
-  NormalizeVector(r);
-  return r;
-}
-
 void ScaleFloats(float* values, int64_t count, float factor) noexcept {
   for (int64_t i = 0; i < count; ++i) values[i] *= factor;
 }

@@ -9,6 +9,7 @@
 // done in single precision, as written at each routine.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/VectorTypes.h"
@@ -61,14 +62,32 @@ constexpr bool VectorsEqual3(const TAffineVector& a, const TAffineVector& b) noe
 
 float VectorDotProduct(const TAffineVector& a, const TAffineVector& b) noexcept;
 // a x b = (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
-TAffineVector VectorCrossProduct(const TAffineVector& a, const TAffineVector& b) noexcept;
+inline TAffineVector VectorCrossProduct(const TAffineVector& a, const TAffineVector& b) noexcept {
+  return {float(double(a.y) * b.z - double(a.z) * b.y),  //
+          float(double(a.z) * b.x - double(a.x) * b.z),  //
+          float(double(a.x) * b.y - double(a.y) * b.x)};
+}
 // x^2 + y^2 + z^2 as a 32-bit float.
-float VectorNorm(const TAffineVector& v) noexcept;
+inline float VectorNorm(const TAffineVector& v) noexcept {
+  return float(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+}
 // Scales v to unit length: with s = VectorNorm(v) > 0, each component is
 // multiplied by the 32-bit value 1 / sqrt(s). A vector with s = 0 is left
 // unchanged.
-void NormalizeVector(TAffineVector& v) noexcept;
-TAffineVector VectorNormalize(const TAffineVector& v) noexcept;
+inline void NormalizeVector(TAffineVector& v) noexcept {
+  const float s = VectorNorm(v);
+  if (s > 0) {
+    const float k = float(1.0 / std::sqrt(double(s)));
+    v.x *= k;
+    v.y *= k;
+    v.z *= k;
+  }
+}
+inline TAffineVector VectorNormalize(const TAffineVector& v) noexcept {
+  TAffineVector r = v;
+  NormalizeVector(r);
+  return r;
+}
 
 // Every value := factor * value.
 void ScaleFloats(float* values, int64_t count, float factor) noexcept;
