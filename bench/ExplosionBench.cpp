@@ -45,7 +45,6 @@
 #include "mesh/MeshUnits.h"
 #include "platform/GLContext.h"
 #include "platform/VectorGeometry.h"
-#include "rtl/LargeBlocks.h"
 #include "rtl/Random.h"
 #include "tests/support/OffscreenGL.h"
 
@@ -262,17 +261,11 @@ float BareRandomRadians(double maxDegrees) { return float(RandomFloat() * maxDeg
 
 void CaptureBare(const TAffineVectorList& source, BareCapture& c) {
   const size_t faces = size_t(source.Count() / 3);
-  // The same memory as the effect's lists: large blocks get the huge-page
-  // advice before they are written.
-  c.corners.reserve(3 * faces);
-  vx::AdviseLargeBlock(c.corners.data(), c.corners.capacity() * sizeof(TAffineVector));
   c.corners.assign(source.List(), source.List() + 3 * faces);
-  for (std::vector<TAffineVector>* list : {&c.directions, &c.centres, &c.spins}) {
-    list->reserve(faces);
-    vx::AdviseLargeBlock(list->data(), list->capacity() * sizeof(TAffineVector));
-  }
+  c.directions.reserve(faces);
+  c.centres.reserve(faces);
+  c.spins.reserve(faces);
   c.turns.reserve(faces);
-  vx::AdviseLargeBlock(c.turns.data(), c.turns.capacity() * sizeof(TAffineMatrix));
   for (size_t i = 0; i < faces; ++i) {
     const TAffineVector& p1 = c.corners[3 * i];
     const TAffineVector& p2 = c.corners[3 * i + 1];

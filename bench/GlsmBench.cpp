@@ -11,7 +11,9 @@
 //  (d) refusing a 3 MB file of a million null list entries cut short, in
 //      seconds (and against reading its bytes);
 //  (e) extracting the triangles of 100,000 one-triangle face groups,
-//      against extracting the same triangles from one face group.
+//      against extracting the same triangles from one face group, and
+//      against only visiting the 100,000 groups (their triangle count):
+//      with groups in memory apart, that visit is the floor of any pass.
 // (a), (b) and (e) run with cold and with warm memory (bench/MemoryMode.h).
 //
 // The ratios are printed after the benchmarks, of the fastest and of the
@@ -321,6 +323,15 @@ void BM_ExtractOneGroup(benchmark::State& state) {
   for (auto _ : state) work();
 }
 
+// The floor of any pass over the many groups: each group's triangle count,
+// which reads the group and its index list but copies nothing.
+void BM_VisitManyGroups(benchmark::State& state) {
+  const TFaceGroups& groups = fixture->manyGroups.Get(0)->FaceGroups();
+  const auto work = [&] { benchmark::DoNotOptimize(groups.TriangleCount()); };
+  Prepare(ModeOf(state, 0), work);
+  for (auto _ : state) work();
+}
+
 void MeshesAndModes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mesh", "warm"})->Unit(benchmark::kMillisecond)->MinTime(1);
   for (int mesh : {0, 1})
@@ -339,6 +350,7 @@ BENCHMARK(BM_RefuseNullEntries)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReadNullEntriesBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_ExtractManyGroups)->Apply(Modes);
 BENCHMARK(BM_ExtractOneGroup)->Apply(Modes);
+BENCHMARK(BM_VisitManyGroups)->Apply(Modes);
 
 // Peak heap bytes above what was in use before, while `work` runs.
 template <class Work>
@@ -375,6 +387,10 @@ void PrintSummary(const vxbench::RatioReporter& reporter) {
   }
   PrintRatio(reporter, "extract 100,000 groups / 1 group", "BM_ExtractManyGroups", "BM_ExtractOneGroup", "/warm:",
              "(goal <= 3.0)");
+  PrintRatio(reporter, "  visit the 100,000 groups / 1 group", "BM_VisitManyGroups", "BM_ExtractOneGroup", "/warm:",
+             "(the floor: reading the groups)");
+  PrintRatio(reporter, "  extract 100,000 groups / visit", "BM_ExtractManyGroups", "BM_VisitManyGroups", "/warm:",
+             "(the cost above the floor)");
   const vxbench::TimeRatio refusal = reporter.Ratios("BM_RefuseNullEntries", "BM_ReadNullEntriesBytes");
   std::printf("refusing 1M null entries: %.3f s min, %.3f s median (goal well under 1 s); "
               "against reading the bytes %.0f / %.0f\n",

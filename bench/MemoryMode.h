@@ -7,6 +7,10 @@
 // warm (the allocator keeps freed memory and hands it out again, as a long
 // running program sees it). The mode is set at the start of a benchmark, so
 // that interleaved repetitions of both kinds each get their own.
+//
+// The baselines are plain code: their blocks get no huge-page advice,
+// where the library's large list blocks do (rtl/LargeBlocks.h). Cold, that
+// advice is most of the difference; warm, it makes none.
 #pragma once
 
 #include <malloc.h>
