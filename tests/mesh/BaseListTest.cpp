@@ -2,6 +2,7 @@
 // moves, copies and index checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "mesh/VectorLists.h"
+#include "platform/VectorGeometry.h"
+#include "rtl/Exceptions.h"
 
 using namespace vx;
 
@@ -100,6 +103,16 @@ TEST(ListGrowth, SingleAddsGrowByTheStepAndBulkOperationsExactly) {
        }),
        {4, 16, 2}},
       {"AppendZeroed beyond", After<TSingleList>([](auto& l) { l.AppendZeroed(20); }), {20, 20, 2}},
+      {"AppendUnwritten into room", After<TAffineVectorList>([](auto& l) {
+         l.Add(p);
+         std::fill_n(l.AppendUnwrittenItems(3), 3, q);
+       }),
+       {4, 16, 3}},
+      {"AppendUnwritten beyond", After<TAffineVectorList>([](auto& l) {
+         std::fill_n(l.AppendUnwrittenItems(20), 20, q);
+       }),
+       {20, 20, 2}},
+      {"AppendUnwritten of none", After<TAffineVectorList>([](auto& l) { l.AppendUnwrittenItems(0); }), {0, 0, 1}},
       {"EnsureCapacity", After<TSingleList>([](auto& l) {
          l.EnsureCapacity(10);
          l.EnsureCapacity(4);
@@ -144,6 +157,19 @@ TEST(ListGrowth, AppendZeroedClearsWhateverTheOptions) {
   list.SetZeroOnGrow(false);
   list.AppendZeroed(2);
   EXPECT_EQ(Items(list), (std::vector<int32_t>{1, 0, 0}));
+}
+
+TEST(ListGrowth, AppendUnwrittenGivesTheNewItemsPlaceAndRefusesANegativeCount) {
+  TAffineVectorList list;
+  list.Add(p);
+  TAffineVector* added = list.AppendUnwrittenItems(2);
+  EXPECT_EQ(added, list.List() + 1);
+  added[0] = q;
+  added[1] = r;
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_TRUE(VectorsEqual3(list.Get(2), r));
+  EXPECT_THROW(list.AppendUnwrittenItems(-1), EListError);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 // A list whose growth step was copied from a base list (which has none)
