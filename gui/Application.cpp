@@ -81,10 +81,8 @@ void TApplication::DestroyForms() noexcept {
 void TApplication::Run() {
   if (!mainForm_) return;
   mainForm_->Show();
-  while (!terminated_ && mainForm_->Showing()) Fl::wait(1e20);
+  while (mainForm_->Showing()) Fl::wait(1e20);
 }
-
-void TApplication::ProcessMessages(double seconds) { Fl::wait(seconds); }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
   try {

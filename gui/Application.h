@@ -48,13 +48,8 @@ public:
   // Frees every form (the main form last).
   void DestroyForms() noexcept;
 
-  // Shows the main form and runs the message loop until it closes or
-  // Terminate is called.
+  // Shows the main form and runs the message loop until it closes.
   void Run();
-  void Terminate() noexcept { terminated_ = true; }
-  bool Terminated() const noexcept { return terminated_; }
-  // Handles the events that are due, waiting at most `seconds` for one.
-  void ProcessMessages(double seconds = 0);
 
   // The program file, as the process was started ("/proc/self/exe" read
   // once); tests may put the program in another folder.
@@ -83,7 +78,6 @@ private:
   std::string exeName_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
-  bool terminated_ = false;
   TExceptionDisplay display_;
 };
 

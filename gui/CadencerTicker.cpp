@@ -8,15 +8,10 @@
 namespace vx {
 
 TCadencerTicker::TCadencerTicker(TGLCadencer& cadencer) : cadencer_(cadencer) {
-  cadencer_.SetOnException(
-      [](TGLCadencer&, std::exception_ptr error) { Application().HandleException(std::move(error)); });
   Fl::add_timeout(kTickSeconds, OnTimer, this);
 }
 
-TCadencerTicker::~TCadencerTicker() {
-  Fl::remove_timeout(OnTimer, this);
-  cadencer_.SetOnException(nullptr);
-}
+TCadencerTicker::~TCadencerTicker() { Fl::remove_timeout(OnTimer, this); }
 
 void TCadencerTicker::OnTimer(void* data) {
   Fl::repeat_timeout(kTickSeconds, OnTimer, data);

@@ -68,8 +68,7 @@ TControl::~TControl() = default;
 void TControl::AttachWidget(Fl_Widget* widget) {
   widget_ = widget;
   if (parent_) parent_->Group().add(widget);
-  widget_->labelfont(FlFont(font_));
-  if (font_.Height > 0) widget_->labelsize(font_.Height);
+  ApplyLabelFont();
   PlaceWidget();
 }
 
@@ -94,7 +93,13 @@ void TControl::SetBounds(const TBounds& bounds) {
   if (parent_) parent_->Widget().redraw();
 }
 
+void TControl::ApplyLabelFont() {
+  widget_->labelfont(FlFont(font_));
+  if (font_.Height > 0) widget_->labelsize(font_.Height);
+}
+
 void TControl::SetAlign(TAlign align) {
+  if (align == align_) return;
   align_ = align;
   if (parent_) parent_->Realign();
 }
@@ -128,8 +133,7 @@ void TControl::SetCaption(std::string caption) {
 void TControl::SetFont(const TFont& font) {
   font_ = font;
   if (!widget_) return;
-  widget_->labelfont(FlFont(font_));
-  if (font_.Height > 0) widget_->labelsize(font_.Height);
+  ApplyLabelFont();
   widget_->labelcolor(FlColor(font_.Color));
   PlaceWidget();
   widget_->redraw();

@@ -145,6 +145,9 @@ protected:
 private:
   friend class TWinControl;
   friend class TForm;
+  // The font's face and size on the widget's caption.
+  void ApplyLabelFont();
+
   std::string name_;
   TWinControl* parent_;
   TForm* form_;
@@ -161,8 +164,6 @@ private:
 class TWinControl : public TControl {
   VX_CLASS(TWinControl)
 public:
-  int ControlCount() const noexcept { return int(controls_.size()); }
-  TControl* Controls(int index) const { return controls_.at(size_t(index)); }
   // The FLTK group that child widgets are created in.
   virtual Fl_Group& Group() const noexcept;
   // Window coordinates of the origin that children's positions are

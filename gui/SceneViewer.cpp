@@ -10,6 +10,7 @@
 
 #include "gui/Application.h"
 #include "platform/GLContext.h"
+#include "platform/GLEntryPoints.h"
 #include "platform/GLObjects.h"
 
 namespace vx {
@@ -45,25 +46,16 @@ TGLProc GetProc(const char* name) {
   return reinterpret_cast<TGLProc>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
-bool HasExtension(const char* extensions, std::string_view name) {
-  if (!extensions) return false;
-  const std::string_view all(extensions);
-  for (size_t at = all.find(name); at != std::string_view::npos; at = all.find(name, at + 1)) {
-    const size_t end = at + name.size();
-    if ((at == 0 || all[at - 1] == ' ') && (end == all.size() || all[end] == ' ')) return true;
-  }
-  return false;
-}
-
 // Frames follow the display: one swap per refresh where the driver lets us
 // ask for it.
 void RequestSwapInterval(Fl_Window& window) {
-  const char* extensions = glXQueryExtensionsString(fl_display, fl_screen);
-  if (HasExtension(extensions, "GLX_EXT_swap_control")) {
+  const char* text = glXQueryExtensionsString(fl_display, fl_screen);
+  const std::string_view extensions = text ? text : "";
+  if (HasGLExtension(extensions, "GLX_EXT_swap_control")) {
     using SwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
     if (auto set = reinterpret_cast<SwapIntervalEXT>(GetProc("glXSwapIntervalEXT")))
       set(fl_display, fl_xid(&window), 1);
-  } else if (HasExtension(extensions, "GLX_MESA_swap_control")) {
+  } else if (HasGLExtension(extensions, "GLX_MESA_swap_control")) {
     using SwapIntervalMESA = int (*)(unsigned);
     if (auto set = reinterpret_cast<SwapIntervalMESA>(GetProc("glXSwapIntervalMESA"))) set(1);
   }

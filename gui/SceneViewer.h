@@ -42,8 +42,6 @@ public:
   void Invalidate();
   // Frames rendered since the viewer was made.
   uint64_t FramesRendered() const noexcept { return framesRendered_; }
-  // The rendering context, once the first frame made it; else null.
-  TGLContext* Context() const noexcept { return context_.get(); }
 
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
