@@ -300,13 +300,11 @@ struct CaptureScene {
 };
 
 void BM_CaptureTriangles(benchmark::State& state) {
-  const auto mode = vxbench::MemoryMode(state.range(0));
-  vxbench::UseMemory(mode);
   CaptureScene scene;
-  if (mode == vxbench::MemoryMode::Warm) {
+  vxbench::Prepare(vxbench::MemoryMode(state.range(0)), [&] {
     scene.Prepare();
     scene.fx->CaptureTriangles();
-  }
+  });
   for (auto _ : state) {
     state.PauseTiming();
     scene.Prepare();
@@ -317,10 +315,8 @@ void BM_CaptureTriangles(benchmark::State& state) {
 }
 
 void BM_BareCapture(benchmark::State& state) {
-  const auto mode = vxbench::MemoryMode(state.range(0));
-  vxbench::UseMemory(mode);
   auto capture = std::make_unique<BareCapture>();
-  if (mode == vxbench::MemoryMode::Warm) CaptureBare(GridCorners(), *capture);
+  vxbench::Prepare(vxbench::MemoryMode(state.range(0)), [&] { CaptureBare(GridCorners(), *capture); });
   for (auto _ : state) {
     state.PauseTiming();
     capture = std::make_unique<BareCapture>();

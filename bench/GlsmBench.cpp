@@ -235,18 +235,10 @@ void ReadBytes(const std::string& fileName) {
   benchmark::ClobberMemory();
 }
 
-// The memory mode set, and with warm memory one round of the work done
-// before the timing, so that its blocks are there to be reused.
-template <class Work>
-void Prepare(vxbench::MemoryMode mode, Work&& work) {
-  vxbench::UseMemory(mode);
-  if (mode == vxbench::MemoryMode::Warm) work();
-}
-
 void BM_LoadThroughRegistry(benchmark::State& state) {
   const MeshFile& mesh = MeshOf(state);
   const auto work = [&] { Load(mesh.fileName); };
-  Prepare(ModeOf(state, 1), work);
+  vxbench::Prepare(ModeOf(state, 1), work);
   for (auto _ : state) work();
   state.SetBytesProcessed(int64_t(state.iterations()) * mesh.FileSize());
 }
@@ -254,7 +246,7 @@ void BM_LoadThroughRegistry(benchmark::State& state) {
 void BM_ReadFileBytes(benchmark::State& state) {
   const MeshFile& mesh = MeshOf(state);
   const auto work = [&] { ReadBytes(mesh.fileName); };
-  Prepare(ModeOf(state, 1), work);
+  vxbench::Prepare(ModeOf(state, 1), work);
   for (auto _ : state) work();
   state.SetBytesProcessed(int64_t(state.iterations()) * mesh.FileSize());
 }
@@ -266,7 +258,7 @@ void BM_CopyFrom(benchmark::State& state) {
     copy.CopyFrom(&mesh.loaded.MeshObjects());
     benchmark::DoNotOptimize(copy.Count());
   };
-  Prepare(ModeOf(state, 1), work);
+  vxbench::Prepare(ModeOf(state, 1), work);
   for (auto _ : state) work();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mesh.payload));
 }
@@ -283,7 +275,7 @@ void BM_MemcpyPayload(benchmark::State& state) {
     benchmark::DoNotOptimize(block.get());
     benchmark::ClobberMemory();
   };
-  Prepare(ModeOf(state, 1), work);
+  vxbench::Prepare(ModeOf(state, 1), work);
   for (auto _ : state) work();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mesh.payload));
 }
@@ -313,13 +305,13 @@ void Extract(const TMeshObjectList& list) {
 
 void BM_ExtractManyGroups(benchmark::State& state) {
   const auto work = [] { Extract(fixture->manyGroups); };
-  Prepare(ModeOf(state, 0), work);
+  vxbench::Prepare(ModeOf(state, 0), work);
   for (auto _ : state) work();
 }
 
 void BM_ExtractOneGroup(benchmark::State& state) {
   const auto work = [] { Extract(fixture->oneGroup); };
-  Prepare(ModeOf(state, 0), work);
+  vxbench::Prepare(ModeOf(state, 0), work);
   for (auto _ : state) work();
 }
 
@@ -328,7 +320,7 @@ void BM_ExtractOneGroup(benchmark::State& state) {
 void BM_VisitManyGroups(benchmark::State& state) {
   const TFaceGroups& groups = fixture->manyGroups.Get(0)->FaceGroups();
   const auto work = [&] { benchmark::DoNotOptimize(groups.TriangleCount()); };
-  Prepare(ModeOf(state, 0), work);
+  vxbench::Prepare(ModeOf(state, 0), work);
   for (auto _ : state) work();
 }
 

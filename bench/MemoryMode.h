@@ -37,6 +37,14 @@ inline void UseMemory(MemoryMode mode) {
   }
 }
 
+// The memory mode set, and with warm memory one round of the work done
+// before the timing, so that its blocks are there to be reused.
+template <class Work>
+void Prepare(MemoryMode mode, Work&& work) {
+  UseMemory(mode);
+  if (mode == MemoryMode::Warm) work();
+}
+
 inline const char* MemoryModeName(MemoryMode mode) { return mode == MemoryMode::Warm ? "warm" : "cold"; }
 
 }  // namespace vxbench

@@ -80,12 +80,9 @@ void TBaseList::SetCount(int32_t n) {
 }
 
 void TBaseList::AppendZeroed(int32_t n) {
-  if (n < 0 || n > kMaxCount - count_) RaiseIndexError();
-  const int32_t total = count_ + n;
-  EnsureRoomForAppend(n);
-  ClearItems(count_, total);
-  count_ = total;
-  BumpRevision();
+  const int32_t first = count_;
+  AppendUnwritten(n);
+  ClearItems(first, count_);
 }
 
 std::byte* TBaseList::AppendUnwrittenGrowing(int32_t n) {
@@ -105,8 +102,6 @@ void TBaseList::GrowBlockForAppend(int32_t n) {
   const int32_t step = growthStep_ > 0 ? growthStep_ : kGrowthStep;
   while (capacity_ < needed) SetCapacity(int32_t(std::min<int64_t>(int64_t(capacity_) + step, kMaxCount)));
 }
-
-void TBaseList::EnsureRoomFor(int32_t n) { EnsureRoomForAppend(n); }
 
 void TBaseList::EnsureRoomForAppend(int32_t n) {
   if (n > kMaxCount - count_) RaiseIndexError();

@@ -140,8 +140,6 @@ protected:
   void GrowForAppend(int32_t n) {
     if (n > capacity_ - count_) GrowBlockForAppend(n);
   }
-  // Makes room for n more items, exactly.
-  void EnsureRoomFor(int32_t n);
   // Sets the count directly, without a revision step; n <= capacity.
   void SetCountWithoutRevision(int32_t n) noexcept {
     NoteItemAccess();

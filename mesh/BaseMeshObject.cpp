@@ -147,7 +147,7 @@ TAffineVector PlaneNormal3(const TAffineVector& p0, const TAffineVector& p1, con
 
 void StripToTriangleList(const TAffineVectorList& strip, TAffineVectorList& destination) {
   const int32_t count = strip.Count();
-  if (count >= 2) destination.EnsureCapacity(destination.Count() + (count - 2) * 3);
+  if (count >= 2) destination.EnsureRoomForAppend((count - 2) * 3);
   // Read by index after the room is made: the strip may be the destination.
   for (int32_t k = 0; k + 3 <= count; ++k) {
     const TAffineVector* s = strip.List() + k;

@@ -365,18 +365,18 @@ void TFGIndexTexCoordList::AppendOwnTexCoords(TAffineVectorList& destination) co
     case FaceGroupMode::Triangles:
     case FaceGroupMode::FlatTriangles: {
       const int32_t yielded = count / 3 * 3;
-      destination.EnsureCapacity(destination.Count() + yielded);
+      destination.EnsureRoomForAppend(yielded);
       tc = texCoords_.List();
       for (int32_t i = 0; i < yielded; i += 3) destination.AddTriple(tc[i], tc[i + 1], tc[i + 2]);
       break;
     }
     case FaceGroupMode::TriangleFan:
-      destination.EnsureCapacity(destination.Count() + std::max(count - 2, 0) * 3);
+      destination.EnsureRoomForAppend(std::max(count - 2, 0) * 3);
       tc = texCoords_.List();
       for (int32_t k = 2; k < count; ++k) destination.AddTriple(tc[0], tc[k - 1], tc[k]);
       break;
     case FaceGroupMode::Quads:
-      destination.EnsureCapacity(destination.Count() + count / 4 * 6);
+      destination.EnsureRoomForAppend(count / 4 * 6);
       tc = texCoords_.List();
       for (int32_t b = 0; b + 4 <= count; b += 4) {
         destination.AddTriple(tc[b], tc[b + 1], tc[b + 2]);

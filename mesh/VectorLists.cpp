@@ -77,7 +77,7 @@ int32_t TAffineVectorList::AppendUnchecked(int32_t a, int32_t b, int32_t z) {
 void TAffineVectorList::AppendList(const TAffineVectorList* other) {
   if (other && other->Count() > 0) {
     const int32_t n = other->Count();
-    EnsureRoomFor(n);
+    EnsureRoomForAppend(n);
     // Read the source only now: it may be this list, just reallocated.
     std::memcpy(List() + Count(), other->List(), size_t(n) * sizeof(TAffineVector));
     SetCountWithoutRevision(Count() + n);
@@ -209,7 +209,7 @@ void TIntegerList::Add(int32_t a, int32_t b, int32_t c) { AppendItems({a, b, c})
 
 void TIntegerList::AddSequence(int32_t start, int32_t step, int32_t n) {
   if (n <= 0) return;
-  EnsureRoomFor(n);
+  EnsureRoomForAppend(n);
   int32_t* end = List() + Count();
   uint32_t value = uint32_t(start);
   for (int32_t i = 0; i < n; ++i, value += uint32_t(step)) end[i] = int32_t(value);
