@@ -47,7 +47,7 @@ void TMeshMorphTargetList::Translate(const TAffineVector& delta) {
 
 TMorphableMeshObject::TMorphableMeshObject() : morphTargets_(std::make_unique<TMeshMorphTargetList>(this)) {}
 
-TMorphableMeshObject::~TMorphableMeshObject() { morphTargets_.reset(); }
+TMorphableMeshObject::~TMorphableMeshObject() = default;
 
 void TMorphableMeshObject::WriteArchive(TVirtualWriter& writer) const {
   TMeshObject::WriteArchive(writer);

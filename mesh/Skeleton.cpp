@@ -206,7 +206,7 @@ void TSkeleton::DeformMeshes(bool normalize) {
 void TSkeleton::CopyPoseFrom(TSkeleton& other) {
   if (&other == this) return;
   if (const TSkeletonFrame* pose = other.GetCurrentFrame()) {
-    if (!GetCurrentFrame()) currentFrame_ = std::make_unique<TSkeletonFrame>();
+    if (!currentFrame_) currentFrame_ = std::make_unique<TSkeletonFrame>();
     currentFrame_->CopyFrom(pose);
   }
   DeformMeshes(true);

@@ -142,7 +142,6 @@ void TSkeletonRootBoneList::ReadArchive(TVirtualReader& reader) {
   TSkeletonBoneList::ReadArchive(reader);
   const int32_t version = reader.ReadInt();
   if (version != kRootBoneListVersion) RaiseUnknownArchiveVersion(version);
-  LinkItems();
 }
 
 void TSkeletonRootBoneList::Draw(TRenderContextInfo& rci) {
@@ -239,7 +238,6 @@ void TSkeletonBone::ReadArchive(TVirtualReader& reader) {
   name_ = reader.ReadStr();
   SetId(reader.ReadInt());
   color_ = uint32_t(reader.ReadInt());
-  LinkItems();
 }
 
 // ================================================================ collider
