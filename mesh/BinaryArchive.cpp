@@ -118,15 +118,6 @@ void TVirtualWriter::WriteListFinish() { throw EAbstractError(); }
 
 // ---------------------------------------------------------------- binary reader
 
-namespace {
-template <class T>
-T LoadLittleEndian(const uint8_t* p) noexcept {
-  std::make_unsigned_t<T> v = 0;
-  for (size_t i = sizeof(T); i-- > 0;) v = std::make_unsigned_t<T>((v << 8) | p[i]);
-  return T(v);
-}
-}  // namespace
-
 void TBinaryReader::ReadBytes(void* buffer, int64_t count) { Stream().ReadBuffer(buffer, count); }
 
 uint8_t TBinaryReader::ReadValueKind() {
@@ -227,9 +218,6 @@ bool TBinaryReader::AtListFinish() { return ValueKind(PeekValueKind()) == ValueK
 // ---------------------------------------------------------------- binary writer
 
 namespace {
-void StoreLittleEndian(uint8_t* p, uint32_t v, int bytes) noexcept {
-  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 void WriteKind(TVirtualWriter& writer, ValueKind kind) {
   const uint8_t byte = uint8_t(kind);
   writer.Stream().WriteBuffer(&byte, 1);

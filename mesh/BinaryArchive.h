@@ -12,11 +12,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "rtl/Classes.h"
 #include "rtl/Streams.h"
 
 namespace vx {
+
+// Fixed-width numbers in the archive's byte order (little-endian), whatever
+// the host's: the first `sizeof(T)` bytes at p, and the low `bytes` bytes of
+// v stored at p.
+template <class T>
+T LoadLittleEndian(const uint8_t* p) noexcept {
+  std::make_unsigned_t<T> v = 0;
+  for (size_t i = sizeof(T); i-- > 0;) v = std::make_unsigned_t<T>((v << 8) | p[i]);
+  return T(v);
+}
+inline void StoreLittleEndian(uint8_t* p, uint32_t v, int bytes = 4) noexcept {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 
 enum class ValueKind : uint8_t {
   ListFinish = 0,

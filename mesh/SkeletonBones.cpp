@@ -1,9 +1,10 @@
 #include "mesh/SkeletonBones.h"
 
-#include <cstring>
+#include <bit>
 #include <string>
 
 #include "mesh/BaseMesh.h"
+#include "mesh/BinaryArchive.h"
 #include "mesh/Skeleton.h"
 #include "platform/GLEntryPoints.h"
 #include "platform/GLStateCache.h"
@@ -260,12 +261,7 @@ void TSkeletonCollider::WriteArchive(TVirtualWriter& writer) const {
   writer.WriteInt(kColliderVersion);
   writer.WriteInt(bone_ ? bone_->Id() : kNoBone);
   uint8_t bytes[sizeof(TMatrix)];
-  for (int i = 0; i < 16; ++i) {
-    const float value = localMatrix_[i / 4][i % 4];
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = uint8_t(bits >> (8 * b));
-  }
+  for (int i = 0; i < 16; ++i) StoreLittleEndian(bytes + 4 * i, std::bit_cast<uint32_t>(localMatrix_[i / 4][i % 4]));
   writer.WriteBytes(bytes, sizeof bytes);
 }
 
@@ -277,13 +273,8 @@ void TSkeletonCollider::ReadArchive(TVirtualReader& reader) {
   uint8_t bytes[sizeof(TMatrix)];
   reader.ReadBytes(bytes, sizeof bytes);
   boneId_ = boneId;
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t bits = uint32_t(bytes[i * 4]) | uint32_t(bytes[i * 4 + 1]) << 8 |
-                          uint32_t(bytes[i * 4 + 2]) << 16 | uint32_t(bytes[i * 4 + 3]) << 24;
-    float value;
-    std::memcpy(&value, &bits, 4);
-    localMatrix_[i / 4][i % 4] = value;
-  }
+  for (int i = 0; i < 16; ++i)
+    localMatrix_[i / 4][i % 4] = std::bit_cast<float>(LoadLittleEndian<uint32_t>(bytes + 4 * i));
 }
 
 // ================================================================ collider list

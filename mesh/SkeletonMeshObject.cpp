@@ -1,12 +1,13 @@
 #include "mesh/SkeletonMeshObject.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "mesh/BaseMesh.h"
+#include "mesh/BinaryArchive.h"
 #include "mesh/Skeleton.h"
 #include "platform/VectorGeometry.h"
 #include "rtl/Exceptions.h"
@@ -42,14 +43,6 @@ TMatrix WithoutTranslation(TMatrix m) noexcept {
 TAffineVector TransformDirection(const TAffineVector& n, const TMatrix& m) noexcept {
   const TVector r = TransformVector4({n.x, n.y, n.z, 0}, m);
   return {r.x, r.y, r.z};
-}
-
-void PutLittleEndian(uint8_t* out, uint32_t bits) noexcept {
-  for (int b = 0; b < 4; ++b) out[b] = uint8_t(bits >> (8 * b));
-}
-
-uint32_t GetLittleEndian(const uint8_t* in) noexcept {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
 }
 
 }  // namespace
@@ -272,10 +265,8 @@ void TSkeletonMeshObject::WriteArchive(TVirtualWriter& writer) const {
   if (entries == 0) return;
   std::vector<uint8_t> bytes(entries * kWeightBytes);
   for (size_t e = 0; e < entries; ++e) {
-    uint32_t weightBits;
-    std::memcpy(&weightBits, &boneWeights_[e].Weight, 4);
-    PutLittleEndian(&bytes[e * kWeightBytes], uint32_t(boneWeights_[e].BoneId));
-    PutLittleEndian(&bytes[e * kWeightBytes + 4], weightBits);
+    StoreLittleEndian(&bytes[e * kWeightBytes], uint32_t(boneWeights_[e].BoneId));
+    StoreLittleEndian(&bytes[e * kWeightBytes + 4], std::bit_cast<uint32_t>(boneWeights_[e].Weight));
   }
   writer.WriteBytes(bytes.data(), int64_t(bytes.size()));
 }
@@ -305,9 +296,8 @@ void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
   weightCapacity_ = capacity;
   ResizeWeightTable();
   for (size_t e = 0; e < size_t(count) * size_t(width); ++e) {
-    const uint32_t weightBits = GetLittleEndian(&bytes[e * kWeightBytes + 4]);
-    boneWeights_[e].BoneId = int32_t(GetLittleEndian(&bytes[e * kWeightBytes]));
-    std::memcpy(&boneWeights_[e].Weight, &weightBits, 4);
+    boneWeights_[e].BoneId = LoadLittleEndian<int32_t>(&bytes[e * kWeightBytes]);
+    boneWeights_[e].Weight = std::bit_cast<float>(LoadLittleEndian<uint32_t>(&bytes[e * kWeightBytes + 4]));
   }
   lastWeightedVertexCount_ = count;
 }
