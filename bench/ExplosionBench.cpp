@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 #include "bench/MemoryMode.h"
@@ -46,6 +45,7 @@
 #include "platform/GLContext.h"
 #include "platform/VectorGeometry.h"
 #include "rtl/Random.h"
+#include "tests/support/InertGLEntry.h"
 #include "tests/support/OffscreenGL.h"
 
 // ----------------------------------------------------- counting operator new
@@ -74,22 +74,7 @@ constexpr float kSpeed = 0.001f;
 
 // ------------------------------------------------------------ the null table
 
-template <class Entry>
-struct NoOp;
-template <class R, class... Args>
-struct NoOp<R (*)(Args...)> {
-  static R Call(Args...) {
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-};
-
-TGLEntryPoints NullEntryPoints() {
-  TGLEntryPoints table;
-#define VX_NULL_ENTRY(name, result, params, argKinds, resultKind) table.name = &NoOp<decltype(table.name)>::Call;
-  VX_GL_ENTRY_POINTS(VX_NULL_ENTRY)
-#undef VX_NULL_ENTRY
-  return table;
-}
+TGLEntryPoints NullEntryPoints() { return vxtest::InertEntryPointTable(); }
 
 // --------------------------------------------------------------- the scene
 

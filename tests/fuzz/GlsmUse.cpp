@@ -29,7 +29,8 @@ namespace {
 
 // Every entry does nothing and answers zero, except those that hand out
 // names (1, 2, ... per kind) and the strings the drawing code reads.
-using vxtest::TInertEntry;
+using vxtest::InertEntryPointTable;
+using vxtest::InertGetString;
 
 GLuint lastNames[3];
 
@@ -44,18 +45,8 @@ GLuint GLAPIENTRY InertGenLists(GLsizei count) {
   lastNames[2] += GLuint(count);
   return first;
 }
-const GLubyte* GLAPIENTRY InertGetString(GLenum name) {
-  const char* text = name == GL_EXTENSIONS ? "GL_ARB_multitexture GL_ARB_vertex_buffer_object GL_EXT_compiled_vertex_array"
-                     : name == GL_VERSION  ? "1.5"
-                                           : "";
-  return reinterpret_cast<const GLubyte*>(text);
-}
-
 TGLEntryPoints InertEntryPoints() {
-  TGLEntryPoints table;
-#define VXFUZZ_INERT(name, result, params, argKinds, resultKind) table.name = &TInertEntry<decltype(table.name)>::Call;
-  VX_GL_ENTRY_POINTS(VXFUZZ_INERT)
-#undef VXFUZZ_INERT
+  TGLEntryPoints table = InertEntryPointTable();
   table.glGenBuffers = &InertGenBuffers;
   table.glGenTextures = &InertGenTextures;
   table.glGenLists = &InertGenLists;

@@ -212,8 +212,6 @@ struct TRecordingEntry<Index, Member, Result(GLAPIENTRY*)(Args...)> {
   }
 };
 
-constexpr const char* kFakeExtensions = "GL_ARB_multitexture GL_ARB_vertex_buffer_object GL_EXT_compiled_vertex_array";
-
 void GLAPIENTRY FakeGenBuffers(GLsizei count, GLuint* names) {
   for (GLsizei i = 0; i < count; ++i) names[i] = TRecordingGLContext::Active().NextName(0);
 }
@@ -227,22 +225,13 @@ GLuint GLAPIENTRY FakeGenLists(GLsizei count) {
   return first;
 }
 GLenum GLAPIENTRY FakeGetError() { return TRecordingGLContext::Active().PopError(); }
-const GLubyte* GLAPIENTRY FakeGetString(GLenum name) {
-  const char* text = name == GL_EXTENSIONS ? kFakeExtensions : name == GL_VERSION ? "1.5" : "";
-  return reinterpret_cast<const GLubyte*>(text);
-}
-
 vx::TGLEntryPoints FakeEntryPoints() {
-  vx::TGLEntryPoints table;
-#define VXTEST_INERT(name, result, params, argKinds, resultKind) \
-  table.name = &TInertEntry<decltype(table.name)>::Call;
-  VX_GL_ENTRY_POINTS(VXTEST_INERT)
-#undef VXTEST_INERT
+  vx::TGLEntryPoints table = InertEntryPointTable();
   table.glGenBuffers = &FakeGenBuffers;
   table.glGenTextures = &FakeGenTextures;
   table.glGenLists = &FakeGenLists;
   table.glGetError = &FakeGetError;
-  table.glGetString = &FakeGetString;
+  table.glGetString = &InertGetString;
   vx::ReadGLExtensionFlags(table);
   return table;
 }
