@@ -30,6 +30,7 @@ void TMeshObjectList::CopyFrom(const TPersistent* source) {
 }
 
 void TMeshObjectList::PrepareBoneSpaceMeshes() {
+  if (!owner_) return;
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i)
     if (ItemAt(i)->Is<TSkeletonMeshObject>()) static_cast<TSkeletonMeshObject*>(ItemAt(i))->PrepareBoneSpaceMeshes();

@@ -29,9 +29,10 @@ public:
   // Drops the material caches, then frees every item.
   void Clear() override;
 
-  // The object-list archive; then every skeleton mesh object read is
-  // prepared into bone space (against the owning mesh's skeleton; without
-  // one its bones count as the identity).
+  // The object-list archive; then, in a list that a mesh owns, every
+  // skeleton mesh object read is prepared into bone space against the
+  // mesh's skeleton. A list without a mesh has no skeleton to deform with
+  // and prepares nothing: a copy kept aside holds no bone-space data.
   void ReadArchive(TVirtualReader& reader) override;
   // The deep copy of the owning list, with the same preparation.
   void CopyFrom(const TPersistent* source) override;

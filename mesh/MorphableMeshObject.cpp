@@ -1,5 +1,7 @@
 #include "mesh/MorphableMeshObject.h"
 
+#include <string>
+
 #include "rtl/Exceptions.h"
 
 namespace vx {
@@ -60,6 +62,24 @@ void TMorphableMeshObject::ReadArchive(TVirtualReader& reader) {
   const int32_t version = reader.ReadInt();
   if (version != kMorphableVersion) RaiseUnknownArchiveVersion(version);
   morphTargets_->ReadArchive(reader);
+  ValidateTargets();
+}
+
+// A target with vertices replaces the object's vertices when the object
+// morphs to it: the face groups must index inside it as they do inside the
+// object's own, or the morphed object could be neither drawn safely, nor
+// copied, nor stored and read back.
+void TMorphableMeshObject::ValidateTargets() const {
+  const int32_t count = morphTargets_->Count();
+  for (int32_t i = 0; i < count; ++i) {
+    TFaceGroupIndexLimits limits;
+    limits.vertices = morphTargets_->Get(i)->Vertices().Count();
+    try {
+      FaceGroups().ValidateIndices(limits);
+    } catch (const EReadError& e) {
+      throw EReadError(ClassName() + ": morph target " + std::to_string(i) + ": " + e.what());
+    }
+  }
 }
 
 void TMorphableMeshObject::Clear() {

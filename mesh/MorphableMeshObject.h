@@ -75,6 +75,8 @@ public:
   const TMeshMorphTargetList& MorphTargets() const noexcept { return *morphTargets_; }
 
   void WriteArchive(TVirtualWriter& writer) const override;
+  // Refuses, as EReadError, a target whose vertices the face groups index
+  // beyond, as it refuses such indices into the object's own vertices.
   void ReadArchive(TVirtualReader& reader) override;
 
   // The mesh object's Clear, then every target freed.
@@ -95,6 +97,8 @@ public:
   virtual void Lerp(int32_t index1, int32_t index2, float t);
 
 private:
+  void ValidateTargets() const;
+
   std::unique_ptr<TMeshMorphTargetList> morphTargets_;
 };
 

@@ -10,12 +10,14 @@
 // Reading refuses entries that are not of the item class (the object-list
 // reader asks ItemBaseClass) and null entries, and links every item read.
 // Copying from a list of the same class makes the same items without an
-// archive: each through Self::CopyOfItem.
+// archive: each through Self::CopyOfItem, all of them before the list lets
+// go of what it held.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mesh/PersistentClasses.h"
 
@@ -64,10 +66,11 @@ public:
 
   const TClass& ItemBaseClass() const noexcept override { return Item::StaticClass(); }
 
-  // From a list of the same class: frees the items held, then holds a copy
-  // of each of the source's items, linked to this list (what reading the
-  // source's archive gives). From itself: nothing. Anything else: the copy
-  // error.
+  // From a list of the same class: holds a copy of each of the source's
+  // items, linked to this list (what reading the source's archive gives),
+  // in place of the items it held. The copies are made before anything
+  // changes: when one fails, the list keeps what it held. From itself:
+  // nothing. Anything else: the copy error.
   void CopyFrom(const TPersistent* source) override {
     if (source == this) return;
     if (!source || &source->ClassType() != &ClassType()) {
@@ -75,10 +78,12 @@ public:
       return;
     }
     const auto& other = static_cast<const Self&>(*source);
+    std::vector<std::unique_ptr<Item>> copies;
+    copies.reserve(size_t(other.Count()));
+    for (int32_t i = 0; i < other.Count(); ++i) copies.push_back(Self::CopyOfItem(*other.ItemAt(i)));
     Clear();
-    SetCapacity(other.Count());
-    for (int32_t i = 0; i < other.Count(); ++i) {
-      std::unique_ptr<Item> copy = Self::CopyOfItem(*other.ItemAt(i));
+    SetCapacity(int32_t(copies.size()));
+    for (std::unique_ptr<Item>& copy : copies) {
       Add(copy.get());
       copy.release()->SetOwner(static_cast<Self*>(this));
     }

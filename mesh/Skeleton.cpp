@@ -68,10 +68,10 @@ const TSkeleton::TBoneIdIndex& TSkeleton::BoneIdIndex() {
   std::vector<std::pair<int32_t, TSkeletonBone*>> bones;
   const TSkeletonBone* negative = CollectBones(*rootBones_, bones);
   auto index = std::make_unique<TBoneIdIndex>();
-  for (const auto& entry : bones) index->count = std::max(index->count, entry.first + 1);
+  for (const auto& entry : bones) index->count = std::max(index->count, int64_t(entry.first) + 1);
   // Ids are meant to be dense; a few gaps cost little, but a stray large id
   // must not size an array.
-  if (int64_t(index->count) <= 4 * int64_t(bones.size()) + 64) {
+  if (index->count <= 4 * int64_t(bones.size()) + 64) {
     index->dense.assign(size_t(index->count), nullptr);
     for (const auto& [id, bone] : bones) index->dense[size_t(id)] = bone;
   } else {

@@ -107,7 +107,7 @@ private:
   // Entry i: the bone whose Id is i, or null; `count` entries in all. Dense
   // while the ids are, a map otherwise, so that large ids cost no memory.
   struct TBoneIdIndex {
-    int32_t count = 0;
+    int64_t count = 0;  // the largest id plus one: up to 2^31
     std::vector<TSkeletonBone*> dense;
     std::unordered_map<int32_t, TSkeletonBone*> sparse;
     TSkeletonBone* Find(int32_t id) const;

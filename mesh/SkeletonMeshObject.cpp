@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,8 +22,9 @@ namespace {
 constexpr int32_t kSkeletonMeshObjectVersion = 0;
 constexpr int32_t kCapacityStep = 16;
 constexpr int64_t kWeightBytes = 8;
-// Rows beyond those a record holds that reading may lay out: the writer's
-// own capacity grows 16 rows past the count; allow for more, within reason.
+// The capacity a record may claim past its rows, in entries (in rows when
+// the rows have none): the writer's own capacity grows 16 rows past the
+// count; allow for more, within reason. It costs nothing until used.
 constexpr int64_t kSpareWeightEntries = 65536;
 
 
@@ -61,25 +63,42 @@ void TSkeletonMeshObject::ResizeWeightTable() {
   if (total == 0) {
     std::vector<TVertexBoneWeight>().swap(boneWeights_);
   } else {
-    std::vector<TVertexBoneWeight> table(static_cast<size_t>(total));
+    // The rows that hold data keep their leading entries; every other row,
+    // up to the capacity, is zero. Only the rows in use are laid out.
     const int32_t oldWidth = lastWeightsPerVertex_;
     const int64_t oldRows = oldWidth > 0 ? int64_t(boneWeights_.size()) / oldWidth : 0;
-    const int64_t rows = std::min({int64_t(lastWeightedVertexCount_), int64_t(weightedVertexCount_), oldRows,
+    const int64_t kept = std::min({int64_t(lastWeightedVertexCount_), int64_t(weightedVertexCount_), oldRows,
                                    int64_t(weightCapacity_)});
-    const int32_t entries = std::min(oldWidth, weightsPerVertex_);
-    for (int64_t r = 0; r < rows; ++r)
-      std::copy_n(boneWeights_.data() + r * oldWidth, entries, table.data() + r * weightsPerVertex_);
-    boneWeights_.swap(table);
+    const size_t width = size_t(weightsPerVertex_);
+    if (oldWidth == weightsPerVertex_) {
+      // Same width, other capacity: the kept rows stay where they are.
+      boneWeights_.resize(size_t(kept) * width);
+      boneWeights_.resize(size_t(weightedVertexCount_) * width);
+    } else {
+      std::vector<TVertexBoneWeight> table(size_t(weightedVertexCount_) * width);
+      const int32_t entries = std::min(oldWidth, weightsPerVertex_);
+      for (int64_t r = 0; r < kept; ++r)
+        std::copy_n(boneWeights_.data() + r * oldWidth, entries, table.data() + size_t(r) * width);
+      boneWeights_.swap(table);
+    }
   }
   lastWeightsPerVertex_ = weightsPerVertex_;
+}
+
+void TSkeletonMeshObject::LayOutRowsInUse() {
+  // Grows geometrically, so that adding row after row stays linear.
+  const size_t entries = size_t(weightedVertexCount_) * size_t(weightsPerVertex_);
+  if (boneWeights_.size() < entries) boneWeights_.resize(entries);
 }
 
 void TSkeletonMeshObject::SetWeightedVertexCount(int32_t n) {
   if (n < 0) RaiseListIndexOutOfBounds(n);
   if (n == weightedVertexCount_) return;
   weightedVertexCount_ = n;
-  if (n > weightCapacity_) SetWeightCapacity(n + kCapacityStep);
+  if (n > weightCapacity_)
+    SetWeightCapacity(int32_t(std::min<int64_t>(int64_t(n) + kCapacityStep, std::numeric_limits<int32_t>::max())));
   lastWeightedVertexCount_ = n;
+  LayOutRowsInUse();
 }
 
 void TSkeletonMeshObject::SetWeightCapacity(int32_t n) {
@@ -92,7 +111,7 @@ void TSkeletonMeshObject::SetWeightCapacity(int32_t n) {
 }
 
 void TSkeletonMeshObject::SetWeightsPerVertex(int32_t n) {
-  if (n < 0) RaiseListIndexOutOfBounds(n);
+  if (n < 0 || n > kMaxWeightsPerVertex) RaiseListIndexOutOfBounds(n);
   if (n == weightsPerVertex_) return;
   weightsPerVertex_ = n;
   ResizeWeightTable();
@@ -108,7 +127,13 @@ TVertexBoneWeight& TSkeletonMeshObject::BoneWeight(int32_t row, int32_t slot) {
   return const_cast<TVertexBoneWeight&>(std::as_const(*this).BoneWeight(row, slot));
 }
 
+void TSkeletonMeshObject::CheckRoomForRow() const {
+  if (weightedVertexCount_ == std::numeric_limits<int32_t>::max())
+    RaiseListIndexOutOfBounds(int64_t(weightedVertexCount_) + 1);
+}
+
 void TSkeletonMeshObject::AddVertexWeight(int32_t boneId, float weight) {
+  CheckRoomForRow();
   if (weightsPerVertex_ < 1) SetWeightsPerVertex(1);
   SetWeightedVertexCount(weightedVertexCount_ + 1);
   Row(weightedVertexCount_ - 1)[0] = {boneId, weight};
@@ -116,6 +141,7 @@ void TSkeletonMeshObject::AddVertexWeight(int32_t boneId, float weight) {
 
 void TSkeletonMeshObject::AddVertexWeights(const TVertexBoneWeightDynArray& weights) {
   if (weights.size() > size_t(kMaxWeightsPerVertex)) RaiseListIndexOutOfBounds(int64_t(weights.size()));
+  CheckRoomForRow();
   const int32_t n = int32_t(weights.size());
   if (weightsPerVertex_ < n) SetWeightsPerVertex(n);
   SetWeightedVertexCount(weightedVertexCount_ + 1);
@@ -164,81 +190,117 @@ int32_t TSkeletonMeshObject::FindOrAddVertex(const TVertexBoneWeightDynArray& we
 
 // ---------------------------------------------------------------- bone space
 
-const TBaseMeshObject& TSkeletonMeshObject::BoneSpaceMesh(int32_t index) const {
-  if (index < 0 || index >= BoneSpaceMeshCount()) RaiseListIndexOutOfBounds(index);
-  return *boneSpaceMeshes_[size_t(index)];
+int32_t TSkeletonMeshObject::BoneSpaceVertexCount() const noexcept {
+  return boneSpaceSlots_ > 0 ? int32_t(boneSpaceVertices_.size() / size_t(boneSpaceSlots_)) : 0;
+}
+
+int32_t TSkeletonMeshObject::BoneSpaceNormalCount() const noexcept {
+  return boneSpaceSlots_ > 0 ? int32_t(boneSpaceNormals_.size() / size_t(boneSpaceSlots_)) : 0;
+}
+
+const TAffineVector& TSkeletonMeshObject::BoneSpaceItem(const std::vector<TAffineVector>& items, int32_t slot,
+                                                        int32_t i) const {
+  if (slot < 0 || slot >= boneSpaceSlots_) RaiseListIndexOutOfBounds(slot);
+  if (i < 0 || size_t(i) >= items.size() / size_t(boneSpaceSlots_)) RaiseListIndexOutOfBounds(i);
+  return items[size_t(i) * size_t(boneSpaceSlots_) + size_t(slot)];
+}
+
+const TAffineVector& TSkeletonMeshObject::BoneSpaceVertex(int32_t slot, int32_t i) const {
+  return BoneSpaceItem(boneSpaceVertices_, slot, i);
+}
+
+const TAffineVector& TSkeletonMeshObject::BoneSpaceNormal(int32_t slot, int32_t i) const {
+  return BoneSpaceItem(boneSpaceNormals_, slot, i);
+}
+
+void TSkeletonMeshObject::DropBoneSpace() noexcept {
+  boneSpaceSlots_ = 0;
+  std::vector<TAffineVector>().swap(boneSpaceVertices_);
+  std::vector<TAffineVector>().swap(boneSpaceNormals_);
 }
 
 void TSkeletonMeshObject::PrepareBoneSpaceMeshes() {
-  boneSpaceMeshes_.clear();
+  DropBoneSpace();
   std::unordered_map<int32_t, const TSkeletonBone*> bones;
   if (const TSkeleton* skeleton = OwnerSkeleton()) CollectFirstBones(skeleton->RootBones(), bones);
+  // A vertex or normal without a weight row is never deformed: it gets no
+  // bone-space copy.
   const int32_t vertexCount = std::min(Vertices().Count(), weightedVertexCount_);
   const int32_t normalCount = std::min(Normals().Count(), weightedVertexCount_);
-  for (int32_t k = 0; k < weightsPerVertex_; ++k) {
-    auto mesh = std::make_unique<TBaseMeshObject>();
-    mesh->SetVertices(&Vertices());
-    mesh->SetNormals(&Normals());
-    TAffineVector* vertices = mesh->Vertices().List();
-    TAffineVector* normals = mesh->Normals().List();
+  const size_t slots = size_t(weightsPerVertex_);
+  std::vector<TAffineVector> vertices(size_t(vertexCount) * slots), normals(size_t(normalCount) * slots);
+  const TAffineVector* modelVertices = Vertices().List();
+  const TAffineVector* modelNormals = Normals().List();
+  for (size_t k = 0; k < slots; ++k) {
     // Neighbouring vertices mostly share their bone: invert once per run.
     const TSkeletonBone* lastBone = nullptr;
     TMatrix pointInverse = IdentityHmgMatrix, directionInverse = IdentityHmgMatrix;
     for (int32_t i = 0; i < std::max(vertexCount, normalCount); ++i) {
+      const size_t at = size_t(i) * slots + k;
       const auto found = bones.find(Row(i)[k].BoneId);
       const TSkeletonBone* bone = found == bones.end() ? nullptr : found->second;
-      if (!bone) continue;  // the identity
+      if (!bone) {  // the identity
+        if (i < vertexCount) vertices[at] = modelVertices[i];
+        if (i < normalCount) normals[at] = modelNormals[i];
+        continue;
+      }
       if (bone != lastBone) {
         pointInverse = InvertMatrix4(bone->PoseMatrix());
         directionInverse = InvertMatrix4(WithoutTranslation(bone->PoseMatrix()));
         lastBone = bone;
       }
-      if (i < vertexCount) vertices[i] = TransformPoint3(vertices[i], pointInverse);
-      if (i < normalCount) normals[i] = TransformDirection(normals[i], directionInverse);
+      if (i < vertexCount) vertices[at] = TransformPoint3(modelVertices[i], pointInverse);
+      if (i < normalCount) normals[at] = TransformDirection(modelNormals[i], directionInverse);
     }
-    boneSpaceMeshes_.push_back(std::move(mesh));
   }
+  boneSpaceSlots_ = weightsPerVertex_;
+  boneSpaceVertices_.swap(vertices);
+  boneSpaceNormals_.swap(normals);
 }
 
 void TSkeletonMeshObject::Deform(bool normalize) {
-  const TBaseMeshObject& base = BoneSpaceMesh(0);
+  if (boneSpaceSlots_ < 1) RaiseListIndexOutOfBounds(0);
+  if (weightsPerVertex_ > 1 && weightsPerVertex_ > boneSpaceSlots_) RaiseListIndexOutOfBounds(boneSpaceSlots_);
   TSkeleton* skeleton = OwnerSkeleton();
   auto poseOf = [skeleton](int32_t boneId) -> const TMatrix& {
     const TSkeletonBone* bone = skeleton ? skeleton->BoneOfId(boneId) : nullptr;
     return bone ? bone->PoseMatrix() : IdentityHmgMatrix;
   };
   // Only items that every list involved holds are written.
-  const int32_t n = std::min(base.Vertices().Count(), Vertices().Count());
-  const int32_t normalCount = std::min({base.Normals().Count(), Normals().Count(), n});
+  const int32_t n = std::min(BoneSpaceVertexCount(), Vertices().Count());
+  const int32_t normalCount = std::min({BoneSpaceNormalCount(), Normals().Count(), n});
   const int32_t weighted = std::min(n, weightedVertexCount_);
+  const size_t slots = size_t(boneSpaceSlots_);
+  const TAffineVector* spaceVertices = boneSpaceVertices_.data();
+  const TAffineVector* spaceNormals = boneSpaceNormals_.data();
   TAffineVector* vertices = Vertices().List();
   TAffineVector* normals = Normals().List();
   if (weightsPerVertex_ == 1) {
     for (int32_t i = 0; i < weighted; ++i) {
       const TMatrix& m = poseOf(Row(i)[0].BoneId);
-      vertices[i] = TransformPoint3(base.Vertices().List()[i], m);
-      if (i < normalCount) normals[i] = TransformDirection(base.Normals().List()[i], m);
+      vertices[i] = TransformPoint3(spaceVertices[size_t(i) * slots], m);
+      if (i < normalCount) normals[i] = TransformDirection(spaceNormals[size_t(i) * slots], m);
     }
   } else {
-    for (int32_t k = 1; k < weightsPerVertex_; ++k) BoneSpaceMesh(k);
     for (int32_t i = 0; i < weighted; ++i) {
       TAffineVector vertex{}, normal{};
       const TVertexBoneWeight* row = Row(i);
+      const size_t at = size_t(i) * slots;
       for (int32_t k = 0; k < weightsPerVertex_; ++k) {
         const float w = row[k].Weight;
         if (w == 0) continue;
-        const TBaseMeshObject& slot = *boneSpaceMeshes_[size_t(k)];
         const TMatrix& m = poseOf(row[k].BoneId);
-        vertex = VectorAdd(vertex, VectorScale(TransformPoint3(slot.Vertices().List()[i], m), w));
-        if (i < normalCount) normal = VectorAdd(normal, VectorScale(TransformDirection(slot.Normals().List()[i], m), w));
+        vertex = VectorAdd(vertex, VectorScale(TransformPoint3(spaceVertices[at + size_t(k)], m), w));
+        if (i < normalCount)
+          normal = VectorAdd(normal, VectorScale(TransformDirection(spaceNormals[at + size_t(k)], m), w));
       }
       vertices[i] = vertex;
       if (i < normalCount) normals[i] = normal;
     }
   }
-  // Vertices without a weight row stay as they were modelled.
-  for (int32_t i = weighted; i < n; ++i) vertices[i] = base.Vertices().List()[i];
-  for (int32_t i = std::max(weighted, 0); i < normalCount; ++i) normals[i] = base.Normals().List()[i];
+  // Rows cut since the preparation: back to the prepared positions.
+  for (int32_t i = weighted; i < n; ++i) vertices[i] = spaceVertices[size_t(i) * slots];
+  for (int32_t i = std::max(weighted, 0); i < normalCount; ++i) normals[i] = spaceNormals[size_t(i) * slots];
   if (normalize) Normals().NormalizeItems();
   Vertices().NotifyChanged();
   Normals().NotifyChanged();
@@ -252,7 +314,7 @@ void TSkeletonMeshObject::Clear() {
   weightedVertexCount_ = 0;
   weightsPerVertex_ = 0;
   ResizeWeightTable();
-  boneSpaceMeshes_.clear();
+  DropBoneSpace();
 }
 
 void TSkeletonMeshObject::WriteArchive(TVirtualWriter& writer) const {
@@ -282,24 +344,39 @@ void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
     throw EReadError(ClassName() + ": bone weights " + what + " (rows " + std::to_string(count) + ", width " +
                      std::to_string(width) + ", capacity " + std::to_string(capacity) + ")");
   };
-  if (count < 0 || width < 0 || capacity < count) refuse("count outside 0..capacity");
+  if (width < 0) refuse("width below 0");
   if (width > kMaxWeightsPerVertex) refuse("row too wide");
+  if (count < 0 || capacity < count) refuse("count outside 0..capacity");
+  // Rows of width 0 carry no bytes: at most one per vertex is believed.
+  if (width == 0 && count > RowsWithoutEntriesAllowed()) refuse("rows without entries beyond the vertices");
   reader.CheckCount(count, int64_t(width) * kWeightBytes);
-  if (int64_t(capacity) * width > 4 * int64_t(count) * width + kSpareWeightEntries)
+  const int64_t rowSize = std::max(width, 1);
+  if (int64_t(capacity) * rowSize > 4 * int64_t(count) * rowSize + kSpareWeightEntries)
     refuse("capacity beyond what the record holds");
 
-  std::vector<uint8_t> bytes(size_t(count) * size_t(width) * kWeightBytes);
+  const size_t entries = size_t(count) * size_t(width);
+  std::vector<uint8_t> bytes(entries * kWeightBytes);
   reader.ReadBytes(bytes.data(), int64_t(bytes.size()));
-  boneSpaceMeshes_.clear();
+  std::vector<TVertexBoneWeight> table(entries);
+  for (size_t e = 0; e < entries; ++e) {
+    table[e].BoneId = LoadLittleEndian<int32_t>(&bytes[e * kWeightBytes]);
+    table[e].Weight = std::bit_cast<float>(LoadLittleEndian<uint32_t>(&bytes[e * kWeightBytes + 4]));
+  }
+  DropBoneSpace();
+  boneWeights_.swap(table);
   weightedVertexCount_ = count;
   weightsPerVertex_ = width;
   weightCapacity_ = capacity;
-  ResizeWeightTable();
-  for (size_t e = 0; e < size_t(count) * size_t(width); ++e) {
-    boneWeights_[e].BoneId = LoadLittleEndian<int32_t>(&bytes[e * kWeightBytes]);
-    boneWeights_[e].Weight = std::bit_cast<float>(LoadLittleEndian<uint32_t>(&bytes[e * kWeightBytes + 4]));
-  }
+  lastWeightsPerVertex_ = width;
   lastWeightedVertexCount_ = count;
+}
+
+int32_t TSkeletonMeshObject::RowsWithoutEntriesAllowed() const noexcept {
+  int32_t rows = std::max(Vertices().Count(), Normals().Count());
+  const TMeshMorphTargetList& targets = MorphTargets();
+  for (int32_t i = 0; i < targets.Count(); ++i)
+    rows = std::max({rows, targets.Get(i)->Vertices().Count(), targets.Get(i)->Normals().Count()});
+  return rows;
 }
 
 }  // namespace vx

@@ -10,11 +10,17 @@
 // object without a mesh and so without a skeleton, counts as the identity;
 // so does a vertex without a weight row.
 //
+// Memory follows the data: the weight table lays out the rows in use (rows
+// past them, up to the capacity, are zero until they come into use), and
+// the bone space holds one position and normal per entry of the rows that
+// have a vertex, in one block.
+//
 // Record: the morphable mesh object's record, version 0, the weighted
 // vertex count, the weights per vertex, the capacity, then the rows as raw
 // bytes (per entry the bone id, then the weight, 4 bytes each,
-// little-endian). Reading checks the three numbers against each other and
-// against the bytes the archive still holds before allocating.
+// little-endian). Reading checks the three numbers against each other,
+// against the bytes the archive still holds and, for rows without entries,
+// against the vertices they could belong to, before allocating.
 #pragma once
 
 #include <cstdint>
@@ -47,22 +53,25 @@ public:
   ~TSkeletonMeshObject() override;
 
   int32_t WeightedVertexCount() const noexcept { return weightedVertexCount_; }
-  // Rows in use. Raising it past the capacity grows the table to n + 16
-  // rows; lowering it keeps the rows' contents. A negative n raises
-  // EListError.
+  // Rows in use. Raising it past the capacity grows the capacity to n + 16
+  // rows (at most 2^31 - 1); lowering it keeps the rows' contents. A
+  // negative n raises EListError.
   void SetWeightedVertexCount(int32_t n);
   int32_t WeightCapacity() const noexcept { return weightCapacity_; }
-  // Rows allocated; the rows in use are cut to n when it is smaller.
+  // Rows the table may hold; the rows in use are cut to n when it is
+  // smaller. A negative n raises EListError.
   void SetWeightCapacity(int32_t n);
   int32_t WeightsPerVertex() const noexcept { return weightsPerVertex_; }
-  // Entries per row; the leading entries of every row are kept.
+  // Entries per row; the leading entries of every row are kept. Outside
+  // 0..kMaxWeightsPerVertex: EListError.
   void SetWeightsPerVertex(int32_t n);
 
   // Entry slot of row; EListError outside the rows in use or the row.
   const TVertexBoneWeight& BoneWeight(int32_t row, int32_t slot) const;
   TVertexBoneWeight& BoneWeight(int32_t row, int32_t slot);
 
-  // A new row with (boneId, weight) as entry 0 (width at least 1).
+  // A new row with (boneId, weight) as entry 0 (width at least 1). A row
+  // past 2^31 - 1 rows raises EListError.
   void AddVertexWeight(int32_t boneId, float weight);
   // A new row with the weights as its leading entries (width at least
   // their number).
@@ -73,17 +82,25 @@ public:
   int32_t FindOrAddVertex(const TVertexBoneWeightDynArray& weights, const TAffineVector& vertex,
                           const TAffineVector& normal);
 
-  // Rebuilds the bone-space meshes from the vertices, normals, weight rows
-  // and the bones' current poses (the first bone of each id in pre-order).
+  // Rebuilds the bone-space meshes, one per weight slot, from the vertices,
+  // normals, weight rows and the bones' current poses (the first bone of
+  // each id in pre-order). Only vertices and normals that have a weight
+  // row are carried: nothing else can be deformed.
   void PrepareBoneSpaceMeshes();
-  // Rewrites vertices and normals from the bone-space meshes and the
-  // bones' current poses (the skeleton's bone-id index); with normalize the
-  // normals are made unit length. The lists' revisions rise and their
-  // buffers are marked for a new upload. Without bone-space meshes (or
-  // fewer than the row width): EListError.
+  // Rewrites the vertices and normals that were prepared from the
+  // bone-space meshes and the bones' current poses (the skeleton's bone-id
+  // index); with normalize every normal is made unit length. The lists'
+  // revisions rise and their buffers are marked for a new upload. Without
+  // bone-space meshes (or fewer than the row width): EListError.
   void Deform(bool normalize);
-  int32_t BoneSpaceMeshCount() const noexcept { return int32_t(boneSpaceMeshes_.size()); }
-  const TBaseMeshObject& BoneSpaceMesh(int32_t index) const;
+  // The number of bone-space meshes: the row width when last prepared.
+  int32_t BoneSpaceMeshCount() const noexcept { return boneSpaceSlots_; }
+  // The vertices (and normals) that the bone-space meshes carry.
+  int32_t BoneSpaceVertexCount() const noexcept;
+  int32_t BoneSpaceNormalCount() const noexcept;
+  // Vertex or normal i of bone-space mesh slot; EListError outside them.
+  const TAffineVector& BoneSpaceVertex(int32_t slot, int32_t i) const;
+  const TAffineVector& BoneSpaceNormal(int32_t slot, int32_t i) const;
 
   // The morphable object's Clear, then no rows, width 0, no table and no
   // bone-space meshes; the capacity stays.
@@ -98,22 +115,37 @@ private:
   // Lays the table out anew for the capacity and width, keeping the leading
   // entries of the rows that hold data.
   void ResizeWeightTable();
+  // Lays out zero rows up to the rows in use.
+  void LayOutRowsInUse();
+  // EListError when no row can be added past the rows in use.
+  void CheckRoomForRow() const;
+  void DropBoneSpace() noexcept;
+  // The rows that a record of this width may claim without carrying
+  // their bytes: one per vertex or normal, the targets' included.
+  int32_t RowsWithoutEntriesAllowed() const noexcept;
   TVertexBoneWeight* Row(int32_t row) noexcept { return boneWeights_.data() + size_t(row) * size_t(weightsPerVertex_); }
   const TVertexBoneWeight* Row(int32_t row) const noexcept {
     return boneWeights_.data() + size_t(row) * size_t(weightsPerVertex_);
   }
+  const TAffineVector& BoneSpaceItem(const std::vector<TAffineVector>& items, int32_t slot, int32_t i) const;
   // The first row i (of a vertex) whose leading entries match and whose
   // vertex and normal equal the given ones exactly; -1 when none.
   template <class RowMatches>
   int32_t FindVertex(const TAffineVector& vertex, const TAffineVector& normal, RowMatches rowMatches) const;
 
-  std::vector<TVertexBoneWeight> boneWeights_;  // weightCapacity_ rows of weightsPerVertex_
+  // At least the rows in use, each of weightsPerVertex_ entries; the rows
+  // past the table up to the capacity are zero.
+  std::vector<TVertexBoneWeight> boneWeights_;
   int32_t weightedVertexCount_ = 0;
   int32_t weightCapacity_ = 0;
   int32_t weightsPerVertex_ = 0;
   int32_t lastWeightedVertexCount_ = 0;
   int32_t lastWeightsPerVertex_ = 0;
-  std::vector<std::unique_ptr<TBaseMeshObject>> boneSpaceMeshes_;
+  // The bone-space meshes: entry slot of vertex i at i x boneSpaceSlots_ +
+  // slot, for the vertices (normals) that had a weight row.
+  int32_t boneSpaceSlots_ = 0;
+  std::vector<TAffineVector> boneSpaceVertices_;
+  std::vector<TAffineVector> boneSpaceNormals_;
 };
 
 }  // namespace vx

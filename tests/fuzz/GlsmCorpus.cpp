@@ -154,6 +154,7 @@ struct TMeshObjectRecord {
   // Morphable objects.
   int32_t morphVersion = 0;
   std::optional<std::string> targetList;  // default: two targets
+  int32_t targetVertices = 4;             // of each default target
   // Skinned objects.
   int32_t skinVersion = 0;
   int32_t rows = 4, width = 2, capacity = 4;
@@ -192,7 +193,7 @@ struct TMeshObjectRecord {
       for (int t = 0; t < 2; ++t) {
         TBaseRecord target;
         target.name = Text("target" + std::to_string(t));
-        target.vertices = Affine(4, float(t));
+        target.vertices = Affine(targetVertices, float(t));
         targets += Text("TMeshMorphTarget") + target.Bytes() + Int(0);
       }
       s += ObjectList(targets);
@@ -243,6 +244,7 @@ TMeshObjectRecord SixVertexObject() {
   o.lightmap = Affine(6, 0.75f);
   o.colors = Colors(6);
   o.rows = o.capacity = 6;
+  o.targetVertices = 6;
   return o;
 }
 
@@ -306,6 +308,8 @@ std::vector<TCorpusFile> SeedFiles() {
     TMeshObjectRecord o;
     o.kind = ObjectKind::Morphable;
     add("morphable", File(o));
+    o.targetVertices = 3;  // fewer than the object's, as many as the groups index
+    add("morphable-short-target", File(o));
     o.base.vertices = Affine(0);
     o.base.normals = Normals(0);
     o.targetList = ObjectList("");
@@ -454,7 +458,17 @@ std::vector<TMalformedFile> MalformedFiles() {
   add("count-huge-bone-weight-row-width", withSkin([](auto& o) { o.width = 100000; }), "EReadError",
       "bone weights row too wide");
   add("count-negative-bone-weight-row-width", withSkin([](auto& o) { o.width = -2; }), "EReadError",
-      "bone weights count outside 0..capacity");
+      "bone weights width below 0 (rows 6, width -2, capacity 6)");
+  add("count-huge-bone-weight-rows-without-entries", withSkin([](auto& o) {
+        o.width = 0;
+        o.rows = o.capacity = 0x7FFFFFFF;
+      }), "EReadError",
+      "bone weights rows without entries beyond the vertices (rows 2147483647, width 0");
+  add("count-huge-bone-weight-capacity-without-entries", withSkin([](auto& o) {
+        o.width = 0;
+        o.capacity = 0x7FFFFFFF;
+      }), "EReadError",
+      "bone weights capacity beyond what the record holds (rows 6, width 0");
   add("count-huge-bone-weight-capacity", withSkin([](auto& o) { o.capacity = 0x7FFFFFFF; }), "EReadError",
       "bone weights capacity beyond what the record holds");
   add("count-huge-options-size", with([](auto& o) { o.options = Int(1000); }), "EReadError",
@@ -538,15 +552,19 @@ std::vector<TMalformedFile> MalformedFiles() {
         o.texCoords = Affine(0);
       }),
       "", "");
-  add("lengths-morph-target-with-other-vertex-count", [&] {
-        TMeshObjectRecord o = morphable;
-        TBaseRecord a, b;
-        a.vertices = Affine(2);
-        b.vertices = Affine(9);
-        b.normals = Normals(0);
-        o.targetList = ObjectList(Text("TMeshMorphTarget") + a.Bytes() + Int(0) + Text("TMeshMorphTarget") + b.Bytes() + Int(0));
-        return File(o);
-      }(), "", "");
+  const auto withTargets = [&](int32_t a, int32_t b) {
+    TMeshObjectRecord o = morphable;
+    TBaseRecord first, second;
+    first.vertices = Affine(a);
+    second.vertices = Affine(b);
+    second.normals = Normals(0);
+    o.targetList = ObjectList(Text("TMeshMorphTarget") + first.Bytes() + Int(0) + Text("TMeshMorphTarget") +
+                              second.Bytes() + Int(0));
+    return File(o);
+  };
+  add("lengths-morph-target-with-other-vertex-count", withTargets(3, 9), "", "");
+  add("index-vertex-past-a-morph-target", withTargets(2, 9), "EReadError",
+      "TMorphableMeshObject: morph target 0: TFGVertexIndexList: vertex index 2 outside the 2 vertices");
   add("lengths-bone-weight-rows-beyond-the-vertices", withSkin([](auto& o) { o.rows = o.capacity = 40; }), "", "");
   add("lengths-triangle-mode-with-4-vertices", with([](auto& o) {
         o.mode = 0;

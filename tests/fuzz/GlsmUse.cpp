@@ -193,18 +193,26 @@ std::string LoadAndUse(std::string_view bytes) {
     mesh->Render(rci);
   });
   // Morph targets may hold other counts than their objects: morphing may
-  // refuse with an exception, and must leave the objects usable.
+  // refuse with an exception, and must leave the objects usable: drawn,
+  // extracted, copied, stored and read back.
   if (const int32_t targets = objects.MorphTargetCount(); targets > 0 && failure.empty()) {
-    try {
-      objects.Lerp(0, targets - 1, 0.5f);
-      objects.MorphTo(targets - 1);
-    } catch (const Exception&) {
+    const std::function<void()> morphs[] = {[&] { objects.Lerp(0, targets - 1, 0.5f); },
+                                            [&] { objects.MorphTo(0); }, [&] { objects.MorphTo(targets - 1); }};
+    for (const auto& morph : morphs) {
+      try {
+        morph();
+      } catch (const Exception&) {
+      }
+      Step(failure, "drawing, extracting, copying and storing after morphing", [&] {
+        mesh->NotifyStructureChange();
+        mesh->Render(rci);
+        Extract(objects);
+        TMeshObjectList morphed;
+        morphed.CopyFrom(&objects);
+        TMeshObjectList reloaded;
+        reloaded.RestoreFromString(objects.StoreToString());
+      });
     }
-    Step(failure, "drawing and extracting after morphing", [&] {
-      mesh->NotifyStructureChange();
-      mesh->Render(rci);
-      Extract(objects);
-    });
   }
   return failure;
 }

@@ -185,8 +185,8 @@ TEST(SkeletonMeshObjectDeform, PreparesIntoBoneSpaceAndDeformsByTheNewPose) {
   object->FindOrAddVertex(0, {2, 0, 0}, {0, 1, 0});
   object->PrepareBoneSpaceMeshes();
   ASSERT_EQ(object->BoneSpaceMeshCount(), 1);
-  EXPECT_EQ(object->BoneSpaceMesh(0).Vertices().Get(0), (TAffineVector{1, 0, 0}));
-  EXPECT_EQ(object->BoneSpaceMesh(0).Normals().Get(0), (TAffineVector{0, 1, 0}));
+  EXPECT_EQ(object->BoneSpaceVertex(0, 0), (TAffineVector{1, 0, 0}));
+  EXPECT_EQ(object->BoneSpaceNormal(0, 0), (TAffineVector{0, 1, 0}));
 
   m.Bone().SetPoseMatrix({{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}}});
   object->SetValidBuffers(VertexBufferBit | NormalBufferBit | ColorBufferBit);
@@ -236,7 +236,10 @@ TEST(SkeletonMeshObjectDeform, PrepareThenDeformAtTheSamePoseGivesBackTheModel) 
     const auto vertices = Items(object->Vertices());
     const auto normals = Items(object->Normals());
     object->PrepareBoneSpaceMeshes();
-    EXPECT_NE(Items(object->BoneSpaceMesh(1).Vertices()), vertices);
+    ASSERT_EQ(object->BoneSpaceVertexCount(), int32_t(vertices.size()));
+    std::vector<TAffineVector> slot1;
+    for (int32_t i = 0; i < object->BoneSpaceVertexCount(); ++i) slot1.push_back(object->BoneSpaceVertex(1, i));
+    EXPECT_NE(slot1, vertices);
     skeleton.DeformMeshes(true);
     ExpectNearItems(Items(object->Vertices()), vertices);
     ExpectNearItems(Items(object->Normals()), normals);
