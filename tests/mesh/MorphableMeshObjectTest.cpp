@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mesh/FaceGroups.h"
 #include "mesh/MeshObjectList.h"
 #include "rtl/Exceptions.h"
 #include "tests/mesh/MeshFixtures.h"
@@ -210,6 +211,71 @@ TEST(MeshObjectListMorphing, TheListsDeepCopyCarriesTheTargets) {
   ASSERT_TRUE(copy.Get(0)->Is<TMorphableMeshObject>());
   EXPECT_EQ(static_cast<TMorphableMeshObject*>(copy.Get(0))->MorphTargets().Count(), 2);
   EXPECT_EQ(copy.StoreToString(), list.StoreToString());
+}
+
+// A morphable object whose face group indexes its three vertices, with a
+// target of `targetVertices` vertices.
+TMorphableMeshObject* AddIndexedMorphable(TMeshObjectList* list, int32_t targetVertices) {
+  auto* object = new TMorphableMeshObject(list);
+  object->Vertices().AddTriple({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  auto* group = new TFGVertexIndexList(&object->FaceGroups());
+  for (int32_t i : {0, 1, 2}) group->AddIndex(i);
+  auto* target = new TMeshMorphTarget(&object->MorphTargets());
+  for (int32_t i = 0; i < targetVertices; ++i) target->Vertices().Add(TAffineVector{float(i), 2, 0});
+  return object;
+}
+
+TEST(MeshObjectListMorphing, ATargetShorterThanTheIndexedVerticesIsRefusedAtLoad) {
+  struct Case {
+    int32_t targetVertices;
+    const char* error;  // null: loads
+  };
+  for (const Case& c : {Case{0, nullptr}, Case{3, nullptr}, Case{5, nullptr},
+                        Case{2, "TMorphableMeshObject: morph target 0: TFGVertexIndexList: vertex index 2 outside "
+                                "the 2 vertices"}}) {
+    SCOPED_TRACE(c.targetVertices);
+    TMeshObjectList built;
+    AddIndexedMorphable(&built, c.targetVertices);
+    const std::string bytes = built.StoreToString();
+    TMeshObjectList loaded;
+    if (c.error) {
+      try {
+        loaded.RestoreFromString(bytes);
+        ADD_FAILURE() << "loaded";
+      } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), c.error);
+      }
+      continue;
+    }
+    loaded.RestoreFromString(bytes);
+    // Every shape a loaded object can take copies, stores and reads back.
+    loaded.MorphTo(0);
+    TMeshObjectList copy;
+    copy.CopyFrom(&loaded);
+    EXPECT_EQ(copy.StoreToString(), loaded.StoreToString());
+    TMeshObjectList reloaded;
+    reloaded.RestoreFromString(loaded.StoreToString());
+    EXPECT_EQ(reloaded.StoreToString(), loaded.StoreToString());
+  }
+}
+
+TEST(MeshObjectListMorphing, ACopyThatFailsLeavesItsDestinationAsItWas) {
+  // Built in code, an object can morph to a shape its faces index beyond,
+  // which no record may hold.
+  TMeshObjectList source;
+  new TMeshObject(&source);
+  AddIndexedMorphable(&source, 2)->MorphTo(0);
+  TMeshObjectList destination;
+  vxtest::AddMorphableObject(&destination);
+  new TMeshObject(&destination);
+  const std::string before = destination.StoreToString();
+  const TMeshObject* first = destination.Get(0);
+  EXPECT_THROW(destination.CopyFrom(&source), EReadError);
+  ASSERT_EQ(destination.Count(), 2);
+  EXPECT_EQ(destination.Get(0), first);
+  EXPECT_EQ(destination.Get(0)->Owner(), &destination);
+  EXPECT_EQ(destination.Get(1)->Owner(), &destination);
+  EXPECT_EQ(destination.StoreToString(), before);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "tests/mesh/MeshFixtures.h"
 #include "tests/mesh/SkeletonFixtures.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/HeapInUse.h"
 
 namespace {
 
@@ -136,7 +139,8 @@ TEST(SkeletonMeshObjectRecord, AnotherVersionIsRefusedBeforeTheWeights) {
 
 struct HostileWeights {
   const char* name;
-  std::string fields;  // count, width, capacity and what follows
+  std::string fields;    // count, width, capacity and what follows
+  std::string fragment;  // of the message, when it matters
 };
 
 class SkeletonMeshObjectHostile : public ::testing::TestWithParam<HostileWeights> {};
@@ -145,7 +149,12 @@ TEST_P(SkeletonMeshObjectHostile, IsRefusedBeforeAllocatingAndLeavesAUsableObjec
   const std::string prefix = TMorphableMeshObject().StoreToString() + Bytes({0x02, 0x00});
   TSkeletonMeshObject object;
   object.AddVertexWeight(1, 1);
-  EXPECT_THROW(object.RestoreFromString(prefix + GetParam().fields), Exception);
+  try {
+    object.RestoreFromString(prefix + GetParam().fields);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().fragment), std::string::npos) << e.what();
+  }
   object.AddVertexWeight(2, 1);
   object.Clear();
 }
@@ -157,14 +166,132 @@ std::string Int32(int32_t v) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkeletonMeshObjectHostile,
     ::testing::Values(HostileWeights{"NegativeCount", Int32(-1) + Int32(1) + Int32(1)},
-                      HostileWeights{"NegativeWidth", Int32(0) + Int32(-1) + Int32(0)},
+                      HostileWeights{"NegativeWidth", Int32(0) + Int32(-1) + Int32(0),
+                                     "TSkeletonMeshObject: bone weights width below 0 (rows 0, width -1, capacity 0)"},
                       HostileWeights{"CountAboveCapacity", Int32(2) + Int32(1) + Int32(1) + std::string(16, '\0')},
                       HostileWeights{"RowsPastTheEnd", Int32(1000) + Int32(1) + Int32(1016) + std::string(16, '\0')},
                       HostileWeights{"ProductPast32Bits", Int32(65536) + Int32(65536) + Int32(65536)},
                       HostileWeights{"HugeWidth", Int32(0) + Int32(2147483647) + Int32(16)},
                       HostileWeights{"HugeCapacity", Int32(0) + Int32(1) + Int32(2147483647)},
                       HostileWeights{"TruncatedRow", Int32(1) + Int32(2) + Int32(17) + std::string(12, '\0')},
-                      HostileWeights{"MissingCapacity", Int32(0) + Int32(0)}),
+                      HostileWeights{"MissingCapacity", Int32(0) + Int32(0)},
+                      // Rows without entries carry no bytes: only the vertices can
+                      // justify them, and the capacity stays in proportion.
+                      HostileWeights{"RowsWithoutEntriesBeyondTheVertices",
+                                     Int32(2147483647) + Int32(0) + Int32(2147483647),
+                                     "bone weights rows without entries beyond the vertices"},
+                      HostileWeights{"OneRowWithoutEntriesAndNoVertex", Int32(1) + Int32(0) + Int32(17),
+                                     "bone weights rows without entries beyond the vertices"},
+                      HostileWeights{"HugeCapacityWithoutEntries", Int32(0) + Int32(0) + Int32(2147483647),
+                                     "bone weights capacity beyond what the record holds"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkeletonMeshObjectRecord, RowsWithoutEntriesForItsVerticesRoundTripAndWiden) {
+  TSkeletonMeshObject object;
+  for (float x : {1.0f, 2.0f, 3.0f}) object.FindOrAddVertex(TVertexBoneWeightDynArray{}, {x, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(object.WeightsPerVertex(), 0);
+  ASSERT_EQ(object.WeightedVertexCount(), 3);
+  const std::string bytes = object.StoreToString();
+  TSkeletonMeshObject copy;
+  copy.RestoreFromString(bytes);
+  EXPECT_EQ(copy.StoreToString(), bytes);
+  copy.AddVertexWeight(4, 1);
+  EXPECT_EQ(copy.WeightsPerVertex(), 1);
+  EXPECT_EQ(copy.BoneWeight(2, 0), (TVertexBoneWeight{}));
+  EXPECT_EQ(copy.BoneWeight(3, 0), (TVertexBoneWeight{4, 1}));
+}
+
+TEST(SkeletonMeshObjectWeights, GrowthStopsWithAnErrorAtTheLastRowAndTheCapacityDoesNotWrap) {
+  TSkeletonMeshObject object;
+  object.SetWeightedVertexCount(std::numeric_limits<int32_t>::max() - 3);
+  EXPECT_EQ(object.WeightCapacity(), std::numeric_limits<int32_t>::max());
+  object.SetWeightedVertexCount(std::numeric_limits<int32_t>::max());
+  const std::function<void()> adds[] = {
+      [&] { object.AddVertexWeight(1, 1); },
+      [&] { object.AddVertexWeights({{1, 0.5f}, {2, 0.5f}}); },
+      [&] { object.FindOrAddVertex(1, {0, 0, 0}, {0, 0, 1}); },
+      [&] { object.FindOrAddVertex(TVertexBoneWeightDynArray{{1, 1}}, {0, 0, 0}, {0, 0, 1}); },
+  };
+  for (const auto& add : adds) {
+    try {
+      add();
+      ADD_FAILURE() << "added";
+    } catch (const EListError& e) {
+      EXPECT_STREQ(e.what(), "List index (2147483648) out of bounds");
+    }
+    EXPECT_EQ(object.WeightedVertexCount(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(object.WeightsPerVertex(), 0);
+    EXPECT_EQ(object.Vertices().Count(), 0);
+  }
+  EXPECT_THROW(object.SetWeightsPerVertex(TSkeletonMeshObject::kMaxWeightsPerVertex + 1), EListError);
+}
+
+// ---------------------------------------------------------------- memory held
+
+// A skinned object of `vertices` vertices and normals with rows of `width`
+// entries for the first `rows` vertices (all weights 0.25, bones 0..3).
+void AddWeightedObject(TMeshObjectList& list, int32_t vertices, int32_t width, int32_t rows) {
+  auto* object = new TSkeletonMeshObject(&list);
+  for (int32_t i = 0; i < vertices; ++i) {
+    object->Vertices().Add(TAffineVector{float(i), 1, 2});
+    object->Normals().Add(TAffineVector{0, 0, 1});
+  }
+  object->SetWeightsPerVertex(width);
+  TVertexBoneWeightDynArray row;
+  for (int32_t k = 0; k < width; ++k) row.push_back({k % 4, 0.25f});
+  for (int32_t i = 0; i < rows; ++i) object->AddVertexWeights(row);
+}
+
+struct HeldCase {
+  const char* name;
+  std::function<std::string()> file;
+};
+
+class SkinnedFileMemory : public ::testing::TestWithParam<HeldCase> {};
+
+// What a loaded mesh holds, and with it the copy kept aside as the viewer
+// keeps one, stays in proportion to the file: at most four times its size
+// plus 1 MB.
+TEST_P(SkinnedFileMemory, HeldAfterLoadingStaysInProportionToTheFile) {
+  const std::string bytes = GetParam().file();
+  const int64_t limit = 4 * int64_t(bytes.size()) + (1 << 20);
+  TGLFreeForm mesh;
+  TMeshObjectList kept;
+  TStringStream input(bytes);
+  const int64_t before = vxtest::HeapInUse();
+  mesh.LoadMeshStream("model.glsm", input);
+  kept.CopyFrom(&mesh.MeshObjects());
+  const int64_t held = vxtest::HeapInUse() - before;
+  EXPECT_LE(held, limit) << bytes.size() << " bytes of file";
+  EXPECT_EQ(kept.StoreToString(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SkinnedFileMemory,
+    ::testing::Values(HeldCase{"NinetyNineEmptyObjectsOfWidth256",
+                               [] {
+                                 TMeshObjectList list;
+                                 for (int i = 0; i < 99; ++i) AddWeightedObject(list, 0, 256, 0);
+                                 return list.StoreToString();
+                               }},
+                      HeldCase{"VerticesWithoutRowsOfWidth256",
+                               [] {
+                                 TMeshObjectList list;
+                                 AddWeightedObject(list, 20000, 256, 0);
+                                 return list.StoreToString();
+                               }},
+                      HeldCase{"FullRowsOfWidth4",
+                               [] {
+                                 TMeshObjectList list;
+                                 AddWeightedObject(list, 20000, 4, 20000);
+                                 return list.StoreToString();
+                               }},
+                      HeldCase{"FewRowsOfWidth256",
+                               [] {
+                                 TMeshObjectList list;
+                                 AddWeightedObject(list, 20000, 256, 64);
+                                 return list.StoreToString();
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- bone space

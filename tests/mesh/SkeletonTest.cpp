@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "mesh/BaseMesh.h"
+#include "mesh/SkeletonMeshObject.h"
 #include "platform/VectorGeometry.h"
 #include "rtl/Exceptions.h"
 #include "tests/mesh/MeshFixtures.h"
@@ -104,6 +107,97 @@ TEST(Skeleton, TheIdIndexHasGapsKeepsTheLastDuplicateAndStaysSmallForLargeIds) {
     EXPECT_STREQ(e.what(), "List index (-4) out of bounds");
   }
 }
+
+// Every id a record can hold, through the lookups, the collider attachment
+// of a read and the deformation of a skinned object.
+struct BoundaryId {
+  const char* name;
+  int32_t id;
+};
+
+class SkeletonBoundaryIds : public ::testing::TestWithParam<BoundaryId> {};
+
+void ExpectOutOfBounds(const std::function<void()>& lookup, int32_t id) {
+  try {
+    lookup();
+    FAIL() << "no list error for " << id;
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.what(), "List index (" + std::to_string(id) + ") out of bounds");
+  }
+}
+
+TEST_P(SkeletonBoundaryIds, AreFoundOrRefusedInLookups) {
+  const int32_t id = GetParam().id;
+  // In a skeleton of the bones 0 and 1.
+  TSkeleton small;
+  AddBone(*AddBone(small.RootBones(), 0), 1);
+  if (id == 0 || id == 1) {
+    EXPECT_EQ(small.FindBoneById(id)->Id(), id);
+  } else {
+    ExpectOutOfBounds([&] { small.FindBoneById(id); }, id);
+  }
+  // In a skeleton whose last bone carries the id.
+  TSkeleton skeleton;
+  TSkeletonBone* root = AddBone(skeleton.RootBones(), 0);
+  TSkeletonBone* bone = AddBone(*root, id);
+  if (id >= 0) {
+    EXPECT_EQ(skeleton.FindBoneById(id), bone);
+    EXPECT_EQ(skeleton.FindBoneById(0), id == 0 ? bone : root);
+    if (id > 1) {
+      EXPECT_EQ(skeleton.FindBoneById(id - 1), nullptr);
+    }
+  } else {
+    ExpectOutOfBounds([&] { skeleton.FindBoneById(0); }, id);
+  }
+}
+
+TEST_P(SkeletonBoundaryIds, AttachAReadColliderToItsBone) {
+  const int32_t id = GetParam().id;
+  TSkeleton skeleton;
+  TSkeletonBone* bone = AddBone(*AddBone(skeleton.RootBones(), 0), id);
+  bone->SetName("carrier");
+  auto* collider = new TSkeletonCollider;
+  skeleton.Colliders().Add(collider);
+  collider->SetBone(bone);
+  const std::string bytes = skeleton.StoreToString();
+  TSkeleton copy;
+  if (id >= 0) {
+    copy.RestoreFromString(bytes);
+    EXPECT_EQ(copy.Colliders().Get(0)->Bone(), copy.FindBoneByName("carrier"));
+    EXPECT_EQ(copy.StoreToString(), bytes);
+  } else if (id == -1) {  // the id of no bone
+    copy.RestoreFromString(bytes);
+    EXPECT_EQ(copy.Colliders().Get(0)->Bone(), nullptr);
+  } else {
+    ExpectOutOfBounds([&] { copy.RestoreFromString(bytes); }, id);
+  }
+}
+
+TEST_P(SkeletonBoundaryIds, MoveTheVerticesOfTheirBoneOrNone) {
+  const int32_t id = GetParam().id;
+  TGLFreeForm mesh;
+  TSkeletonBone* root = AddBone(mesh.Skeleton().RootBones(), 0);
+  TSkeletonBone* bone = id >= 0 ? AddBone(*root, id) : nullptr;
+  auto* object = new TSkeletonMeshObject(&mesh.MeshObjects());
+  object->FindOrAddVertex(id, {1, 2, 3}, {0, 1, 0});
+  object->FindOrAddVertex(TVertexBoneWeightDynArray{{id, 0.5f}, {id, 0.5f}}, {4, 5, 6}, {0, 1, 0});
+  object->PrepareBoneSpaceMeshes();
+  TMatrix lifted = IdentityHmgMatrix;
+  lifted[3] = {0, 0, 10, 1};
+  if (bone) bone->SetPoseMatrix(lifted);
+  object->Deform(false);
+  const float lift = bone ? 10 : 0;
+  EXPECT_EQ(object->Vertices().Get(0), (TAffineVector{1, 2, 3 + lift}));
+  EXPECT_EQ(object->Vertices().Get(1), (TAffineVector{4, 5, 6 + lift}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, SkeletonBoundaryIds,
+                         ::testing::Values(BoundaryId{"Min", std::numeric_limits<int32_t>::min()},
+                                           BoundaryId{"MinusTwo", -2}, BoundaryId{"MinusOne", -1},
+                                           BoundaryId{"Zero", 0}, BoundaryId{"One", 1},
+                                           BoundaryId{"MaxMinusOne", std::numeric_limits<int32_t>::max() - 1},
+                                           BoundaryId{"Max", std::numeric_limits<int32_t>::max()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Skeleton, CurrentFrameIsACopyOfFrameZeroOrOfTheFrameSet) {
   TSkeleton skeleton;
