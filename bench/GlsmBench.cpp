@@ -13,15 +13,21 @@
 //  (e) extracting the triangles of 100,000 one-triangle face groups,
 //      against extracting the same triangles from one face group, and
 //      against only visiting the 100,000 groups (their triangle count):
-//      with groups in memory apart, that visit is the floor of any pass.
-// (a), (b) and (e) run with cold and with warm memory (bench/MemoryMode.h).
+//      with groups in memory apart, that visit is the floor of any pass;
+//  (f) the heap bytes held after loading a skinned mesh, and with a copy
+//      kept aside as the viewer keeps one, against the file's size, for
+//      rows of four weights on every vertex and for no rows at all (and
+//      the time of those loads against the raw read).
+// (a), (b), (e) and the loads of (f) run with cold and with warm memory
+// (bench/MemoryMode.h).
 //
 // The ratios are printed after the benchmarks, of the fastest and of the
 // median repetitions; on a busy machine run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 // Goals: load within 1.5x the raw read, copy within 2x the memcpy, peak
 // memory within 2.5x the payload, the refusal well under a second, the
-// extraction from many groups within 3x the one group.
+// extraction from many groups within 3x the one group, the memory held by
+// a skinned mesh within 4x its file plus 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,6 +47,7 @@
 #include "mesh/MeshObject.h"
 #include "mesh/MeshObjectList.h"
 #include "mesh/MeshUnits.h"
+#include "mesh/SkeletonMeshObject.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
 #include "tools/ModelFiles.h"
@@ -132,6 +139,23 @@ void AddTriangleGroups(TMeshObjectList& list, bool oneGroup) {
   }
 }
 
+// A skinned object of 250,000 vertices with normals and rows of four
+// weights, one row per vertex or none at all.
+constexpr int kSkinnedVertices = 250000;
+
+void AddSkinnedObject(TMeshObjectList& list, bool withRows) {
+  auto* mesh = new TSkeletonMeshObject(&list);
+  mesh->SetName(withRows ? "skinned" : "skinned without rows");
+  for (int i = 0; i < kSkinnedVertices; ++i) {
+    mesh->Vertices().Add(TAffineVector{float(i % 500), float(i / 500), 0});
+    mesh->Normals().Add(TAffineVector{0, 0, 1});
+  }
+  mesh->SetWeightsPerVertex(4);
+  if (!withRows) return;
+  for (int i = 0; i < kSkinnedVertices; ++i)
+    mesh->AddVertexWeights({{i % 7, 0.4f}, {i % 5, 0.3f}, {i % 3, 0.2f}, {i % 2, 0.1f}});
+}
+
 // Every list of a loaded mesh: its blocks of items, for the memcpy baseline.
 struct Block {
   const void* data;
@@ -202,6 +226,10 @@ struct Fixture {
       for (int object = 0; object < 8; ++object) AddTriangleObject(list, object);
     }));
     meshes.push_back(std::make_unique<MeshFile>(folder, "grid.glsm", AddGridObject));
+    meshes.push_back(std::make_unique<MeshFile>(folder, "skinned.glsm",
+                                                [](TMeshObjectList& list) { AddSkinnedObject(list, true); }));
+    meshes.push_back(std::make_unique<MeshFile>(folder, "skinned-without-rows.glsm",
+                                                [](TMeshObjectList& list) { AddSkinnedObject(list, false); }));
     nullEntriesFile = (folder / "null-entries.glsm").string();
     const std::string bytes = NullEntriesBytes();
     const std::unique_ptr<TStream> stream = OpenFileStream(nullEntriesFile, TFileMode::Create);
@@ -330,12 +358,18 @@ void MeshesAndModes(benchmark::internal::Benchmark* b) {
     for (int warm : {0, 1}) b->Args({mesh, warm});
 }
 
+void SkinnedMeshesAndModes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mesh", "warm"})->Unit(benchmark::kMillisecond)->MinTime(1);
+  for (int mesh : {2, 3})
+    for (int warm : {0, 1}) b->Args({mesh, warm});
+}
+
 void Modes(benchmark::internal::Benchmark* b) {
   b->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
 }
 
-BENCHMARK(BM_LoadThroughRegistry)->Apply(MeshesAndModes);
-BENCHMARK(BM_ReadFileBytes)->Apply(MeshesAndModes);
+BENCHMARK(BM_LoadThroughRegistry)->Apply(MeshesAndModes)->Apply(SkinnedMeshesAndModes);
+BENCHMARK(BM_ReadFileBytes)->Apply(MeshesAndModes)->Apply(SkinnedMeshesAndModes);
 BENCHMARK(BM_CopyFrom)->Apply(MeshesAndModes);
 BENCHMARK(BM_MemcpyPayload)->Apply(MeshesAndModes);
 BENCHMARK(BM_RefuseNullEntries)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -361,6 +395,32 @@ void PrintRatio(const vxbench::RatioReporter& reporter, const char* what, const 
     std::printf("  %5.2f %5.2f", r.min, r.median);
   }
   std::printf("   %s\n", goal);
+}
+
+// Heap bytes still held once `work` has run, above what was in use before.
+template <class Work>
+int64_t HeldAfter(Work&& work) {
+  const int64_t before = vxbench::HeapInUse();
+  work();
+  return vxbench::HeapInUse() - before;
+}
+
+void PrintSkinnedMemory(const vxbench::RatioReporter& reporter) {
+  const char* names[] = {"skinned, rows of 4 on every vertex", "skinned, no rows (width 4)"};
+  for (int m : {2, 3}) {
+    const MeshFile& mesh = *fixture->meshes[size_t(m)];
+    const std::string suffix = "/mesh:" + std::to_string(m) + "/warm:";
+    PrintRatio(reporter, (std::string("load / raw read, ") + names[m - 2]).c_str(), "BM_LoadThroughRegistry",
+               "BM_ReadFileBytes", suffix, "");
+    const double file = double(mesh.FileSize());
+    TGLBaseMesh loaded;
+    TMeshObjectList kept;
+    const int64_t held = HeldAfter([&] { vxtools::ReadMeshFile(loaded, mesh.fileName); });
+    const int64_t withCopy = held + HeldAfter([&] { kept.CopyFrom(&loaded.MeshObjects()); });
+    std::printf("%s: file %.1f MB; held after loading / file %.2f, with a kept copy %.2f "
+                "(goal <= 4, plus at most 1 MB)\n",
+                names[m - 2], file / 1e6, double(held) / file, double(withCopy) / file);
+  }
 }
 
 void PrintSummary(const vxbench::RatioReporter& reporter) {
@@ -403,6 +463,7 @@ void PrintSummary(const vxbench::RatioReporter& reporter) {
                 names[m], mesh.loaded.MeshObjects().ExtractTriangles()->Count() / 3, double(mesh.FileSize()) / 1e6,
                 payload / 1e6, double(loadPeak) / payload, double(copyPeak) / payload);
   }
+  PrintSkinnedMemory(reporter);
 }
 
 }  // namespace

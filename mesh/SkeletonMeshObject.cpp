@@ -298,7 +298,8 @@ void TSkeletonMeshObject::Deform(bool normalize) {
       if (i < normalCount) normals[i] = normal;
     }
   }
-  // Rows cut since the preparation: back to the prepared positions.
+  // Vertices whose rows were dropped since the preparation take the items
+  // of the first bone-space mesh.
   for (int32_t i = weighted; i < n; ++i) vertices[i] = spaceVertices[size_t(i) * slots];
   for (int32_t i = std::max(weighted, 0); i < normalCount; ++i) normals[i] = spaceNormals[size_t(i) * slots];
   if (normalize) Normals().NormalizeItems();
@@ -371,12 +372,13 @@ void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
   lastWeightedVertexCount_ = count;
 }
 
-int32_t TSkeletonMeshObject::RowsWithoutEntriesAllowed() const noexcept {
+int64_t TSkeletonMeshObject::RowsWithoutEntriesAllowed() const noexcept {
   int32_t rows = std::max(Vertices().Count(), Normals().Count());
   const TMeshMorphTargetList& targets = MorphTargets();
   for (int32_t i = 0; i < targets.Count(); ++i)
     rows = std::max({rows, targets.Get(i)->Vertices().Count(), targets.Get(i)->Normals().Count()});
-  return rows;
+  // Morphing may have left the object shorter than the rows it was given.
+  return int64_t(rows) + kSpareWeightEntries;
 }
 
 }  // namespace vx

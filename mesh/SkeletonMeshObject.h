@@ -3,12 +3,12 @@
 //
 // Every vertex has a row of bone influences (bone id, weight). Preparing
 // carries the vertices and normals into the space of each influencing bone,
-// one plain mesh object per influence slot (the bone-space meshes), while
-// the skeleton stands in its modelling pose; deforming rebuilds every vertex
-// and normal as the weighted sum of its bone-space copies carried back by
-// the bones' current poses. A bone that the skeleton lacks, or a mesh
-// object without a mesh and so without a skeleton, counts as the identity;
-// so does a vertex without a weight row.
+// one bone-space mesh per influence slot, while the skeleton stands in its
+// modelling pose; deforming rebuilds every vertex and normal as the
+// weighted sum of its bone-space copies carried back by the bones' current
+// poses. A bone that the skeleton lacks, or a mesh object without a mesh and
+// so without a skeleton, counts as the identity; a vertex without a weight
+// row is left as it is.
 //
 // Memory follows the data: the weight table lays out the rows in use (rows
 // past them, up to the capacity, are zero until they come into use), and
@@ -120,9 +120,10 @@ private:
   // EListError when no row can be added past the rows in use.
   void CheckRoomForRow() const;
   void DropBoneSpace() noexcept;
-  // The rows that a record of this width may claim without carrying
-  // their bytes: one per vertex or normal, the targets' included.
-  int32_t RowsWithoutEntriesAllowed() const noexcept;
+  // The rows without entries that a record may claim, carrying no bytes
+  // for them: one per vertex or normal, the targets' included, and a
+  // margin.
+  int64_t RowsWithoutEntriesAllowed() const noexcept;
   TVertexBoneWeight* Row(int32_t row) noexcept { return boneWeights_.data() + size_t(row) * size_t(weightsPerVertex_); }
   const TVertexBoneWeight* Row(int32_t row) const noexcept {
     return boneWeights_.data() + size_t(row) * size_t(weightsPerVertex_);

@@ -310,6 +310,10 @@ std::vector<TCorpusFile> SeedFiles() {
     add("morphable", File(o));
     o.targetVertices = 3;  // fewer than the object's, as many as the groups index
     add("morphable-short-target", File(o));
+    o.kind = ObjectKind::Skinned;
+    o.width = 0;  // a row per vertex, without entries
+    add("skinned-rows-without-entries-short-target", File(o));
+    o.kind = ObjectKind::Morphable;
     o.base.vertices = Affine(0);
     o.base.normals = Normals(0);
     o.targetList = ObjectList("");

@@ -9,6 +9,7 @@
 #include <limits>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/ExplosionFx.h"
@@ -138,6 +139,8 @@ TEST(SkeletonMeshObjectRecord, AnotherVersionIsRefusedBeforeTheWeights) {
 }
 
 struct HostileWeights {
+  HostileWeights(const char* name, std::string fields, std::string fragment = "")
+      : name(name), fields(std::move(fields)), fragment(std::move(fragment)) {}
   const char* name;
   std::string fields;    // count, width, capacity and what follows
   std::string fragment;  // of the message, when it matters
@@ -175,12 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileWeights{"HugeCapacity", Int32(0) + Int32(1) + Int32(2147483647)},
                       HostileWeights{"TruncatedRow", Int32(1) + Int32(2) + Int32(17) + std::string(12, '\0')},
                       HostileWeights{"MissingCapacity", Int32(0) + Int32(0)},
-                      // Rows without entries carry no bytes: only the vertices can
-                      // justify them, and the capacity stays in proportion.
+                      // Rows without entries carry no bytes: only the vertices (and
+                      // a margin) justify them, and the capacity stays in proportion.
                       HostileWeights{"RowsWithoutEntriesBeyondTheVertices",
                                      Int32(2147483647) + Int32(0) + Int32(2147483647),
                                      "bone weights rows without entries beyond the vertices"},
-                      HostileWeights{"OneRowWithoutEntriesAndNoVertex", Int32(1) + Int32(0) + Int32(17),
+                      HostileWeights{"RowsWithoutEntriesPastTheMargin", Int32(65537) + Int32(0) + Int32(65537),
                                      "bone weights rows without entries beyond the vertices"},
                       HostileWeights{"HugeCapacityWithoutEntries", Int32(0) + Int32(0) + Int32(2147483647),
                                      "bone weights capacity beyond what the record holds"}),
