@@ -191,18 +191,18 @@ int32_t TSkeletonMeshObject::FindOrAddVertex(const TVertexBoneWeightDynArray& we
 // ---------------------------------------------------------------- bone space
 
 int32_t TSkeletonMeshObject::BoneSpaceVertexCount() const noexcept {
-  return boneSpaceSlots_ > 0 ? int32_t(boneSpaceVertices_.size() / size_t(boneSpaceSlots_)) : 0;
+  return boneSpaceStride_ > 0 ? int32_t(boneSpaceVertices_.size() / boneSpaceStride_) : 0;
 }
 
 int32_t TSkeletonMeshObject::BoneSpaceNormalCount() const noexcept {
-  return boneSpaceSlots_ > 0 ? int32_t(boneSpaceNormals_.size() / size_t(boneSpaceSlots_)) : 0;
+  return boneSpaceStride_ > 0 ? int32_t(boneSpaceNormals_.size() / boneSpaceStride_) : 0;
 }
 
 const TAffineVector& TSkeletonMeshObject::BoneSpaceItem(const std::vector<TAffineVector>& items, int32_t slot,
                                                         int32_t i) const {
   if (slot < 0 || slot >= boneSpaceSlots_) RaiseListIndexOutOfBounds(slot);
-  if (i < 0 || size_t(i) >= items.size() / size_t(boneSpaceSlots_)) RaiseListIndexOutOfBounds(i);
-  return items[size_t(i) * size_t(boneSpaceSlots_) + size_t(slot)];
+  if (i < 0 || size_t(i) >= items.size() / boneSpaceStride_) RaiseListIndexOutOfBounds(i);
+  return items[size_t(i) * boneSpaceStride_ + (boneSpaceStride_ > 1 ? size_t(slot) : 0)];
 }
 
 const TAffineVector& TSkeletonMeshObject::BoneSpaceVertex(int32_t slot, int32_t i) const {
@@ -215,6 +215,7 @@ const TAffineVector& TSkeletonMeshObject::BoneSpaceNormal(int32_t slot, int32_t 
 
 void TSkeletonMeshObject::DropBoneSpace() noexcept {
   boneSpaceSlots_ = 0;
+  boneSpaceStride_ = 0;
   std::vector<TAffineVector>().swap(boneSpaceVertices_);
   std::vector<TAffineVector>().swap(boneSpaceNormals_);
 }
@@ -228,9 +229,18 @@ void TSkeletonMeshObject::PrepareBoneSpaceMeshes() {
   const int32_t vertexCount = std::min(Vertices().Count(), weightedVertexCount_);
   const int32_t normalCount = std::min(Normals().Count(), weightedVertexCount_);
   const size_t slots = size_t(weightsPerVertex_);
-  std::vector<TAffineVector> vertices(size_t(vertexCount) * slots), normals(size_t(normalCount) * slots);
   const TAffineVector* modelVertices = Vertices().List();
   const TAffineVector* modelNormals = Normals().List();
+  if (slots == 0) return;
+  if (bones.empty()) {
+    // Every bone is the identity: all slots hold the model itself, kept once.
+    boneSpaceVertices_.assign(modelVertices, modelVertices + vertexCount);
+    boneSpaceNormals_.assign(modelNormals, modelNormals + normalCount);
+    boneSpaceSlots_ = weightsPerVertex_;
+    boneSpaceStride_ = 1;
+    return;
+  }
+  std::vector<TAffineVector> vertices(size_t(vertexCount) * slots), normals(size_t(normalCount) * slots);
   for (size_t k = 0; k < slots; ++k) {
     // Neighbouring vertices mostly share their bone: invert once per run.
     const TSkeletonBone* lastBone = nullptr;
@@ -254,6 +264,7 @@ void TSkeletonMeshObject::PrepareBoneSpaceMeshes() {
     }
   }
   boneSpaceSlots_ = weightsPerVertex_;
+  boneSpaceStride_ = slots;
   boneSpaceVertices_.swap(vertices);
   boneSpaceNormals_.swap(normals);
 }
@@ -270,7 +281,8 @@ void TSkeletonMeshObject::Deform(bool normalize) {
   const int32_t n = std::min(BoneSpaceVertexCount(), Vertices().Count());
   const int32_t normalCount = std::min({BoneSpaceNormalCount(), Normals().Count(), n});
   const int32_t weighted = std::min(n, weightedVertexCount_);
-  const size_t slots = size_t(boneSpaceSlots_);
+  const size_t stride = boneSpaceStride_;
+  const size_t slotStep = stride > 1 ? 1 : 0;  // one item per row: every slot's
   const TAffineVector* spaceVertices = boneSpaceVertices_.data();
   const TAffineVector* spaceNormals = boneSpaceNormals_.data();
   TAffineVector* vertices = Vertices().List();
@@ -278,21 +290,21 @@ void TSkeletonMeshObject::Deform(bool normalize) {
   if (weightsPerVertex_ == 1) {
     for (int32_t i = 0; i < weighted; ++i) {
       const TMatrix& m = poseOf(Row(i)[0].BoneId);
-      vertices[i] = TransformPoint3(spaceVertices[size_t(i) * slots], m);
-      if (i < normalCount) normals[i] = TransformDirection(spaceNormals[size_t(i) * slots], m);
+      vertices[i] = TransformPoint3(spaceVertices[size_t(i) * stride], m);
+      if (i < normalCount) normals[i] = TransformDirection(spaceNormals[size_t(i) * stride], m);
     }
   } else {
     for (int32_t i = 0; i < weighted; ++i) {
       TAffineVector vertex{}, normal{};
       const TVertexBoneWeight* row = Row(i);
-      const size_t at = size_t(i) * slots;
+      const size_t at = size_t(i) * stride;
       for (int32_t k = 0; k < weightsPerVertex_; ++k) {
         const float w = row[k].Weight;
         if (w == 0) continue;
         const TMatrix& m = poseOf(row[k].BoneId);
-        vertex = VectorAdd(vertex, VectorScale(TransformPoint3(spaceVertices[at + size_t(k)], m), w));
-        if (i < normalCount)
-          normal = VectorAdd(normal, VectorScale(TransformDirection(spaceNormals[at + size_t(k)], m), w));
+        const size_t item = at + size_t(k) * slotStep;
+        vertex = VectorAdd(vertex, VectorScale(TransformPoint3(spaceVertices[item], m), w));
+        if (i < normalCount) normal = VectorAdd(normal, VectorScale(TransformDirection(spaceNormals[item], m), w));
       }
       vertices[i] = vertex;
       if (i < normalCount) normals[i] = normal;
@@ -300,8 +312,8 @@ void TSkeletonMeshObject::Deform(bool normalize) {
   }
   // Vertices whose rows were dropped since the preparation take the items
   // of the first bone-space mesh.
-  for (int32_t i = weighted; i < n; ++i) vertices[i] = spaceVertices[size_t(i) * slots];
-  for (int32_t i = std::max(weighted, 0); i < normalCount; ++i) normals[i] = spaceNormals[size_t(i) * slots];
+  for (int32_t i = weighted; i < n; ++i) vertices[i] = spaceVertices[size_t(i) * stride];
+  for (int32_t i = std::max(weighted, 0); i < normalCount; ++i) normals[i] = spaceNormals[size_t(i) * stride];
   if (normalize) Normals().NormalizeItems();
   Vertices().NotifyChanged();
   Normals().NotifyChanged();
@@ -326,12 +338,17 @@ void TSkeletonMeshObject::WriteArchive(TVirtualWriter& writer) const {
   writer.WriteInt(weightCapacity_);
   const size_t entries = size_t(weightedVertexCount_) * size_t(weightsPerVertex_);
   if (entries == 0) return;
-  std::vector<uint8_t> bytes(entries * kWeightBytes);
-  for (size_t e = 0; e < entries; ++e) {
-    StoreLittleEndian(&bytes[e * kWeightBytes], uint32_t(boneWeights_[e].BoneId));
-    StoreLittleEndian(&bytes[e * kWeightBytes + 4], std::bit_cast<uint32_t>(boneWeights_[e].Weight));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The table's bytes are the record's entries.
+    writer.WriteBytes(boneWeights_.data(), int64_t(entries * kWeightBytes));
+  } else {
+    std::vector<uint8_t> bytes(entries * kWeightBytes);
+    for (size_t e = 0; e < entries; ++e) {
+      StoreLittleEndian(&bytes[e * kWeightBytes], uint32_t(boneWeights_[e].BoneId));
+      StoreLittleEndian(&bytes[e * kWeightBytes + 4], std::bit_cast<uint32_t>(boneWeights_[e].Weight));
+    }
+    writer.WriteBytes(bytes.data(), int64_t(bytes.size()));
   }
-  writer.WriteBytes(bytes.data(), int64_t(bytes.size()));
 }
 
 void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
@@ -356,12 +373,17 @@ void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
     refuse("capacity beyond what the record holds");
 
   const size_t entries = size_t(count) * size_t(width);
-  std::vector<uint8_t> bytes(entries * kWeightBytes);
-  reader.ReadBytes(bytes.data(), int64_t(bytes.size()));
   std::vector<TVertexBoneWeight> table(entries);
-  for (size_t e = 0; e < entries; ++e) {
-    table[e].BoneId = LoadLittleEndian<int32_t>(&bytes[e * kWeightBytes]);
-    table[e].Weight = std::bit_cast<float>(LoadLittleEndian<uint32_t>(&bytes[e * kWeightBytes + 4]));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The record's entries are the table's own bytes.
+    reader.ReadBytes(table.data(), int64_t(entries * kWeightBytes));
+  } else {
+    std::vector<uint8_t> bytes(entries * kWeightBytes);
+    reader.ReadBytes(bytes.data(), int64_t(bytes.size()));
+    for (size_t e = 0; e < entries; ++e) {
+      table[e].BoneId = LoadLittleEndian<int32_t>(&bytes[e * kWeightBytes]);
+      table[e].Weight = std::bit_cast<float>(LoadLittleEndian<uint32_t>(&bytes[e * kWeightBytes + 4]));
+    }
   }
   DropBoneSpace();
   boneWeights_.swap(table);

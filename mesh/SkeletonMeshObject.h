@@ -23,6 +23,7 @@
 // against the vertices they could belong to, before allocating.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,7 +39,7 @@ struct TVertexBoneWeight {
   float Weight = 0;  // 0: no influence
   friend constexpr bool operator==(const TVertexBoneWeight&, const TVertexBoneWeight&) = default;
 };
-static_assert(sizeof(TVertexBoneWeight) == 8);
+static_assert(sizeof(TVertexBoneWeight) == 8 && offsetof(TVertexBoneWeight, Weight) == 4);
 
 using TVertexBoneWeightDynArray = std::vector<TVertexBoneWeight>;
 
@@ -142,9 +143,12 @@ private:
   int32_t weightsPerVertex_ = 0;
   int32_t lastWeightedVertexCount_ = 0;
   int32_t lastWeightsPerVertex_ = 0;
-  // The bone-space meshes: entry slot of vertex i at i x boneSpaceSlots_ +
-  // slot, for the vertices (normals) that had a weight row.
+  // The bone-space meshes, for the vertices (normals) that had a weight
+  // row: entry slot of vertex i at i x boneSpaceStride_ + slot, or, with a
+  // stride of 1, the one entry of vertex i that every slot shares (when
+  // every bone was the identity).
   int32_t boneSpaceSlots_ = 0;
+  size_t boneSpaceStride_ = 0;
   std::vector<TAffineVector> boneSpaceVertices_;
   std::vector<TAffineVector> boneSpaceNormals_;
 };
