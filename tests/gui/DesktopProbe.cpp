@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "tests/support/PngWriter.h"
 
@@ -110,11 +111,23 @@ void ResizeLikeAUser(Fl_Window& window, int width, int height, double seconds) {
   PumpUntil([&] { return window.w() == width && window.h() == height; }, seconds);
 }
 
-bool PumpOnce() { return Fl::wait(0.02) >= 0; }
+void PumpOnce() { Fl::wait(0.02); }
+
+double SecondsNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 bool WaitForWindowManager(double seconds) {
   fl_open_display();
-  return PumpUntil([] { return !Property(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }, seconds);
+  // The check window comes early in a manager's start; the work area once
+  // it manages windows.
+  return PumpUntil(
+      [] {
+        return !Property(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty() &&
+               Property(Root(), "_NET_WORKAREA", XA_CARDINAL).size() >= 4;
+      },
+      seconds);
 }
 
 TRect WorkArea() {
@@ -168,35 +181,44 @@ TRect FrameOnScreen(const Fl_Window& window) {
 }
 
 TBottomDock::TBottomDock(int height) {
-  fl_open_display();
   const TRect screen = ScreenArea();
+  // A client of its own, as a task bar is.
+  Display* display = XOpenDisplay(nullptr);
+  display_ = display;
+  const auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
   const unsigned long colour = (unsigned long)kColour.r << 16 | (unsigned long)kColour.g << 8 | kColour.b;
-  const Window dock = XCreateSimpleWindow(fl_display, Root(), 0, screen.Height - height, unsigned(screen.Width),
-                                          unsigned(height), 0, 0, colour);
+  const Window dock = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, screen.Height - height,
+                                          unsigned(screen.Width), unsigned(height), 0, 0, colour);
   window_ = dock;
-  const Atom dockType = AtomNamed("_NET_WM_WINDOW_TYPE_DOCK");
-  XChangeProperty(fl_display, dock, AtomNamed("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+  const Atom dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+  XChangeProperty(display, dock, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dockType), 1);
   // left, right, top, bottom, then the start and end of each along its
   // edge: the whole bottom edge.
   const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screen.Width - 1};
-  XChangeProperty(fl_display, dock, AtomNamed("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(display, dock, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(strut), 12);
-  XChangeProperty(fl_display, dock, AtomNamed("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(display, dock, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(strut), 4);
   XSizeHints hints{};
   hints.flags = USPosition | USSize;
   hints.x = 0, hints.y = screen.Height - height, hints.width = screen.Width, hints.height = height;
-  XSetWMNormalHints(fl_display, dock, &hints);
-  XMapWindow(fl_display, dock);
-  XFlush(fl_display);
-  const bool reserved = PumpUntil([&] { return WorkArea().Bottom() == screen.Height - height; }, 10);
+  XSetWMNormalHints(display, dock, &hints);
+  // A manager that has only just started may sit on the first request
+  // until another one wakes it: ask again now and then.
+  bool reserved = false;
+  for (int tries = 0; tries < 20 && !reserved; ++tries) {
+    XMapWindow(display, dock);
+    XFlush(display);
+    reserved = PumpUntil([&] { return WorkArea().Bottom() == screen.Height - height; }, 1);
+  }
   EXPECT_TRUE(reserved) << "the window manager keeps the dock's strip out of the work area";
 }
 
 TBottomDock::~TBottomDock() {
-  XDestroyWindow(fl_display, Window(window_));
-  XSync(fl_display, False);
+  auto* display = static_cast<Display*>(display_);
+  XDestroyWindow(display, Window(window_));
+  XCloseDisplay(display);
 }
 
 }  // namespace vxtest

@@ -58,11 +58,13 @@ void ResizeLikeAUser(Fl_Window& window, int width, int height, double seconds = 
 // whether it holds.
 template <class Done>
 bool PumpUntil(Done done, double seconds);
-bool PumpOnce();
+void PumpOnce();
+double SecondsNow();
 
 // ---------------------------------------------------- window manager
 
-// Waits until a window manager announces itself on the root window.
+// Waits until a window manager announces itself on the root window and
+// manages windows.
 bool WaitForWindowManager(double seconds);
 // The work area of the first desktop, as the window manager publishes it.
 TRect WorkArea();
@@ -88,12 +90,14 @@ public:
   static constexpr TRGB kColour{200, 40, 160};
 
 private:
+  void* display_;
   unsigned long window_;
 };
 
 template <class Done>
 bool PumpUntil(Done done, double seconds) {
-  for (int i = 0; i < int(seconds * 50); ++i) {
+  const double end = SecondsNow() + seconds;
+  while (SecondsNow() < end) {
     if (done()) return true;
     PumpOnce();
   }
