@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "gui/Application.h"
+#include "gui/X11Desktop.h"
 #include "rtl/Exceptions.h"
 
 namespace vx {
@@ -74,7 +75,7 @@ void TControl::AttachWidget(Fl_Widget* widget) {
 
 void TControl::PlaceWidget() {
   if (!widget_ || !parent_) return;
-  const TPoint origin = parent_->ClientOrigin();
+  const TPoint position = parent_->ChildPosition({bounds_.Left, bounds_.Top});
   int width = bounds_.Width, height = bounds_.Height;
   if (width <= 0 || height <= 0) {
     // A control stored without a size (a label) takes its caption's size.
@@ -83,7 +84,7 @@ void TControl::PlaceWidget() {
     if (width <= 0) width = std::max(w, 1);
     if (height <= 0) height = std::max(h, 1);
   }
-  widget_->resize(origin.X + bounds_.Left, origin.Y + bounds_.Top, width, height);
+  widget_->resize(position.X, position.Y, width, height);
 }
 
 void TControl::SetBounds(const TBounds& bounds) {
@@ -164,6 +165,11 @@ Fl_Group& TWinControl::Group() const noexcept { return static_cast<Fl_Group&>(Wi
 
 TPoint TWinControl::ClientOrigin() const { return {Widget().x(), Widget().y()}; }
 
+TPoint TWinControl::ChildPosition(TPoint position) const {
+  const TPoint origin = ClientOrigin();
+  return {origin.X + position.X, origin.Y + position.Y};
+}
+
 void TWinControl::PlaceWidget() {
   TControl::PlaceWidget();
   for (TControl* child : controls_) child->PlaceWidget();
@@ -194,14 +200,26 @@ TPanel::TPanel(TWinControl* parent, std::string name) : TWinControl(parent, std:
 TGroupBox::TGroupBox(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
   auto* group = NewWidget<Fl_Group>();
   group->end();
-  group->box(FL_ENGRAVED_FRAME);
+  // A box that fills its ground, so that a child it hides leaves nothing behind.
+  group->box(FL_ENGRAVED_BOX);
   group->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
   group->resizable(nullptr);
   AttachWidget(group);
 }
 
+int TGroupBox::CaptionBottom() const {
+  // The caption is drawn at the top of the area inside the frame.
+  int width = 0, height = 0;
+  Widget().measure_label(width, height);
+  return Fl::box_dy(Widget().box()) + height;
+}
+
 TPoint TGroupBox::ClientOrigin() const {
-  return {Widget().x() + kClientOffset.X, Widget().y() + kClientOffset.Y};
+  return {Widget().x() + kClientOffset.X, Widget().y() + CaptionBottom() + kClientOffset.Y};
+}
+
+TPoint TGroupBox::ChildPosition(TPoint position) const {
+  return TWinControl::ChildPosition({position.X, std::max(position.Y, 0)});
 }
 
 // ------------------------------------------------------------ simple ones
@@ -375,13 +393,17 @@ void TImage::FitToPicture() {
 
 // ---------------------------------------------------------------- TForm
 
-// The form's window: lays the aligned controls out again when its size
-// changes.
+// The form's window: the user may resize it, and it lays the aligned
+// controls out again when its size changes.
 class TFormWindow : public Fl_Double_Window {
 public:
   TFormWindow(TForm& form, int width, int height) : Fl_Double_Window(width, height), form_(form) {
     end();
-    resizable(nullptr);
+    // FLTK pins a window without a resizable widget to every size the
+    // program gives it. Its own scaling of the children is undone by the
+    // form's layout right after.
+    resizable(this);
+    size_range(kMinimumSize, kMinimumSize);
   }
   void resize(int x, int y, int w, int h) override {
     const bool sized = w != this->w() || h != this->h();
@@ -390,6 +412,7 @@ public:
   }
 
 private:
+  static constexpr int kMinimumSize = 100;
   TForm& form_;
 };
 
@@ -432,14 +455,18 @@ int TForm::ClientHeight() const noexcept { return Window().h(); }
 void TForm::Show() {
   Fl_Window& window = Window();
   if (!Caption().empty()) window.copy_label(Caption().c_str());
-  if (windowState_ == TWindowState::wsMaximized && !window.shown()) {
-    // FLTK 1.3 has no maximised state: the window takes the screen's work
-    // area.
+  const bool maximize = windowState_ == TWindowState::wsMaximized && !window.shown();
+  // The window manager maximises the window: it fits it beside panels and
+  // task bars and restores the normal bounds when the user asks. Without
+  // one the window takes the screen's work area.
+  const bool byWindowManager = maximize && WindowManagerCanMaximize();
+  if (maximize && !byWindowManager) {
     int x = 0, y = 0, w = 0, h = 0;
     Fl::screen_work_area(x, y, w, h);
     window.resize(x, y, w, h);
   }
   window.show();
+  if (byWindowManager) RequestMaximized(window);
 }
 
 void TForm::Hide() { Window().hide(); }

@@ -169,6 +169,8 @@ public:
   // Window coordinates of the origin that children's positions are
   // relative to.
   virtual TPoint ClientOrigin() const;
+  // Window coordinates of a child's top-left corner stored at `position`.
+  virtual TPoint ChildPosition(TPoint position) const;
   // Places the aligned children (bottom first, then the client) and every
   // child widget.
   void Realign();
@@ -192,9 +194,16 @@ class TGroupBox : public TWinControl {
   VX_CLASS(TGroupBox)
 public:
   TGroupBox(TWinControl* parent, std::string name);
+  // The client area lies inside the frame and below the caption.
   TPoint ClientOrigin() const override;
-  // Children's positions start this far inside the box's top-left corner.
-  static constexpr TPoint kClientOffset{2, 15};
+  // A child never reaches up into the caption, whatever its stored top.
+  TPoint ChildPosition(TPoint position) const override;
+  // Rows from the box's top edge to the bottom of its caption's full
+  // height (the caption's font height, descenders included).
+  int CaptionBottom() const;
+  // The client area starts this far inside the frame's left edge and below
+  // the caption.
+  static constexpr TPoint kClientOffset{2, 2};
 };
 
 class TLabel : public TControl {

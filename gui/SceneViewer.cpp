@@ -5,10 +5,12 @@
 #include <FL/x.H>
 #include <GL/glx.h>
 
-#include <utility>
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "gui/Application.h"
+#include "gui/X11Desktop.h"
 #include "platform/GLContext.h"
 #include "platform/GLEntryPoints.h"
 #include "platform/GLObjects.h"
@@ -22,6 +24,14 @@ public:
   explicit TViewerWindow(TGLSceneViewer& viewer) : Fl_Gl_Window(0, 0, 1, 1), viewer_(viewer) {
     end();
     mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+  }
+  void show() override {
+    const bool created = !shown();
+    Fl_Gl_Window::show();
+    // Until the first frame is drawn (making the context and the first
+    // swap take a while) the server shows the view's background, not
+    // black.
+    if (created) viewer_.PaintBackgroundUntilDrawn();
   }
   void draw() override { viewer_.RenderFrame(); }
   int handle(int event) override {
@@ -84,6 +94,12 @@ TGLSceneViewer::TGLSceneViewer(TWinControl* parent, std::string name) : TControl
 TGLSceneViewer::~TGLSceneViewer() = default;
 
 void TGLSceneViewer::Invalidate() { window_->redraw(); }
+
+void TGLSceneViewer::PaintBackgroundUntilDrawn() {
+  const TVector& background = buffer_.BackgroundColor();
+  const auto byte = [](float c) { return uint32_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  SetWindowBackground(*window_, byte(background.x) | byte(background.y) << 8 | byte(background.z) << 16);
+}
 
 void TGLSceneViewer::DropContext() noexcept { context_.reset(); }
 

@@ -55,6 +55,9 @@ public:
 private:
   friend class TViewerWindow;
   void RenderFrame();
+  // Has the window system paint the view in its background colour wherever
+  // no frame is drawn yet.
+  void PaintBackgroundUntilDrawn();
   int HandleEvent(int event);
   void DropContext() noexcept;
 

@@ -4,7 +4,7 @@
 #include "mesh/FaceGroups.h"
 #include "mesh/MeshObject.h"
 #include "mesh/MeshObjectList.h"
-#include "mesh/PendingClasses.h"
+#include "mesh/NameOnlyActorClasses.h"
 #include "mesh/Skeleton.h"
 #include "mesh/SkeletonMeshObject.h"
 #include "rtl/ResourceStrings.h"

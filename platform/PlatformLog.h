@@ -1,5 +1,5 @@
-// The 3D platform's log. Messages go to a sink that the program sets (the
-// viewer's log file); until it sets one they go to standard error.
+// The 3D platform's log. Messages go to standard error unless a sink is
+// set (tests set one to record them).
 #pragma once
 
 #include <functional>

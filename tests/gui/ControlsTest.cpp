@@ -97,9 +97,21 @@ TEST_F(ControlsTest, GroupBoxChildrenArePlacedInItsClientArea) {
   group->SetBounds({288, 11, 100, 49});
   auto* button = form_.Add<TButton>(group, "button");
   button->SetBounds({6, 1, 83, 25});
+  group->SetCaption("Select Object");
+  group->SetFont({"MS Sans Serif", 11, TFontStyle::Regular, 0});
+  const int clientTop = 100 + 11 + group->CaptionBottom() + TGroupBox::kClientOffset.Y;
+  EXPECT_GT(group->CaptionBottom(), 11) << "the caption's full height";
   EXPECT_EQ(button->Widget().x(), 288 + 6 + TGroupBox::kClientOffset.X);
-  EXPECT_EQ(button->Widget().y(), 100 + 11 + 1 + TGroupBox::kClientOffset.Y);
+  EXPECT_EQ(button->Widget().y(), clientTop + 1);
   EXPECT_EQ(button->Widget().w(), 83);
+  // A child stored above the client area stays below the caption.
+  auto* combo = form_.Add<TComboBox>(group, "combo");
+  combo->SetBounds({6, -2, 144, 23});
+  EXPECT_EQ(combo->Widget().y(), clientTop);
+  // A larger caption font moves the children down with it.
+  group->SetFont({"MS Sans Serif", 20, TFontStyle::Regular, 0});
+  EXPECT_EQ(combo->Widget().y(), 100 + 11 + group->CaptionBottom() + TGroupBox::kClientOffset.Y);
+  EXPECT_GT(combo->Widget().y(), clientTop);
 }
 
 TEST_F(ControlsTest, FormDataBindsEventsByNameAndRefusesUnknownOnes) {

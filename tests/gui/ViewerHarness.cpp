@@ -5,8 +5,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +14,6 @@
 
 #include "gui/Application.h"
 #include "mesh/MeshObjectList.h"
-#include "tests/support/PngWriter.h"
 
 namespace vxtest {
 
@@ -53,7 +50,7 @@ double Now() {
 
 }  // namespace
 
-ViewerHarness::ViewerHarness(TModelFile teapot, TModelFile robot) {
+ViewerHarness::ViewerHarness(TModelFile teapot, TModelFile robot, TStartUntil until) {
   char programTemplate[] = "/tmp/vexplo-program-XXXXXX";
   char startTemplate[] = "/tmp/vexplo-start-XXXXXX";
   programFolder_ = std::string(mkdtemp(programTemplate)) + "/";
@@ -68,7 +65,7 @@ ViewerHarness::ViewerHarness(TModelFile teapot, TModelFile robot) {
   vx::Application().Initialize();
   vx::Application().CreateForm(vx::Form1);
   vx::Form1->Show();
-  WaitFrames(2);
+  if (until == TStartUntil::FramesDrawn) WaitFrames(2);
 }
 
 ViewerHarness::~ViewerHarness() {
@@ -109,25 +106,35 @@ std::vector<uint8_t> ViewerHarness::NextFrame() {
 int ViewerHarness::ViewerWidth() const { return Form().viewer->Widget().w(); }
 int ViewerHarness::ViewerHeight() const { return Form().viewer->Widget().h(); }
 
-void ViewerHarness::SaveWindowPicture(const std::string& fileName) const {
+TPicture ViewerHarness::WindowPicture() const {
   Fl_Window& window = Form().Window();
   Fl::flush();
-  XSync(fl_display, False);
-  const int width = window.w(), height = window.h();
-  XImage* image = XGetImage(fl_display, fl_xid(&window), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
-      p[0] = uint8_t((pixel & image->red_mask) >> 16);
-      p[1] = uint8_t((pixel & image->green_mask) >> 8);
-      p[2] = uint8_t(pixel & image->blue_mask);
-      p[3] = 255;
-    }
-  XDestroyImage(image);
-  WritePng(std::string(VEXPLO_PICTURE_DIR) + "/" + fileName, width, height, rgba);
+  return GrabPixels(window, {0, 0, window.w(), window.h()});
+}
+
+void ViewerHarness::SaveWindowPicture(const std::string& fileName) const { SavePicture(WindowPicture(), fileName); }
+
+void ExpectViewAndPanelFill(const vx::TForm1& form, int clientWidth, int clientHeight) {
+  const int panelTop = clientHeight - 97;
+  EXPECT_EQ(form.ClientWidth(), clientWidth);
+  EXPECT_EQ(form.ClientHeight(), clientHeight);
+  const Fl_Widget& view = form.viewer->Widget();
+  EXPECT_EQ(view.x(), 0);
+  EXPECT_EQ(view.y(), 0);
+  EXPECT_EQ(view.w(), clientWidth);
+  EXPECT_EQ(view.h(), panelTop);
+  const Fl_Widget& panel = form.Panel1->Widget();
+  EXPECT_EQ(panel.x(), 0);
+  EXPECT_EQ(panel.y(), panelTop);
+  EXPECT_EQ(panel.w(), clientWidth);
+  EXPECT_EQ(panel.h(), 97);
+  const vx::TControl* const panelControls[] = {form.Button1,   form.SpeedBar,  form.Button2,
+                                               form.GroupBox1, form.GroupBox2, form.Button7};
+  for (const vx::TControl* control : panelControls) {
+    EXPECT_EQ(control->Widget().x(), control->Bounds().Left) << control->Name();
+    EXPECT_EQ(control->Widget().y(), panelTop + control->Bounds().Top) << control->Name();
+    EXPECT_EQ(control->Widget().w(), control->Bounds().Width) << control->Name();
+  }
 }
 
 namespace {

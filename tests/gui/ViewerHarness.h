@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "tests/gui/DesktopProbe.h"
 
 namespace vxtest {
 
 enum class TModelFile { Present, Missing, Malformed };
-
-struct TRGB {
-  uint8_t r, g, b;
-  friend bool operator==(TRGB, TRGB) = default;
-};
+// How far the harness takes the window: until it has drawn frames, or only
+// until it is shown (nothing drawn yet).
+enum class TStartUntil { FramesDrawn, Shown };
 
 class ViewerHarness {
 public:
-  explicit ViewerHarness(TModelFile teapot = TModelFile::Present, TModelFile robot = TModelFile::Present);
+  explicit ViewerHarness(TModelFile teapot = TModelFile::Present, TModelFile robot = TModelFile::Present,
+                         TStartUntil until = TStartUntil::FramesDrawn);
   ~ViewerHarness();
 
   vx::TForm1& Form() const { return *vx::Form1; }
@@ -39,7 +39,9 @@ public:
   int ViewerWidth() const;
   int ViewerHeight() const;
 
-  // Saves the whole window, panel included, as a PNG in the build folder.
+  // The whole window, panel included, after everything due is drawn.
+  TPicture WindowPicture() const;
+  // Saves the whole window as a PNG in the build folder.
   void SaveWindowPicture(const std::string& fileName) const;
 
   // Synthetic mouse events on the viewer, in its pixels.
@@ -57,6 +59,10 @@ private:
   std::string startFolder_;
   std::vector<std::string> messages_;
 };
+
+// The view fills the form's client area above the bottom panel, which
+// keeps its height and its controls' stored places.
+void ExpectViewAndPanelFill(const vx::TForm1& form, int clientWidth, int clientHeight);
 
 // Pixels of a frame that differ from the viewer's background.
 int CountNonBackground(const std::vector<uint8_t>& rgba);

@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "app/Unit1.h"
+#include "app/Unit1Form.h"
 #include "app/WebPages.h"
 #include "effects/ExplosionFx.h"
 #include "gui/Application.h"
+#include "gui/FormData.h"
 #include "mesh/BaseMesh.h"
 #include "mesh/MeshObjectList.h"
 #include "platform/GLCadencer.h"
@@ -110,6 +112,83 @@ TEST(Viewer, OpensMaximisedWithThePanelAtTheBottom) {
   EXPECT_EQ(form.mesh->Material().Texture().Image().Width, 512);
   EXPECT_EQ(form.mesh->Material().Texture().Image().Height, 512);
   EXPECT_FALSE(form.mesh->Material().Texture().Enabled());
+}
+
+TEST(Viewer, TheViewShowsItsBackgroundBeforeTheFirstFrameIsDrawn) {
+  ViewerHarness viewer(TModelFile::Present, TModelFile::Present, vxtest::TStartUntil::Shown);
+  TForm1& form = viewer.Form();
+  ASSERT_EQ(form.viewer->FramesRendered(), 0u) << "nothing drawn yet";
+  Fl_Window& view = static_cast<Fl_Window&>(form.viewer->Widget());
+  ASSERT_TRUE(view.shown());
+  const vxtest::TPicture firstPaint = vxtest::GrabPixels(view, {0, 0, view.w(), view.h()});
+  int other = 0;
+  for (const vxtest::TRGB pixel : firstPaint.Pixels) other += !(pixel == vxtest::TRGB{172, 197, 249});
+  EXPECT_EQ(other, 0) << "pixels of the view in another colour than its background";
+}
+
+TEST(Viewer, NoChildCoversTheCaptionOfAGroupBox) {
+  ViewerHarness viewer;
+  TForm1& form = viewer.Form();
+  int boxes = 0;
+  for (const TControlData& boxData : Form1Data().Controls) {
+    if (boxData.Kind != TControlKind::GroupBox) continue;
+    ++boxes;
+    SCOPED_TRACE(boxData.Name);
+    const Fl_Widget& box = ControlNamed<TGroupBox>(form, boxData.Name).Widget();
+    std::vector<TControl*> children;
+    for (const TControlData& data : Form1Data().Controls)
+      if (data.Parent == boxData.Name) children.push_back(form.FindControl(data.Name));
+    ASSERT_FALSE(children.empty());
+
+    const vxtest::TPicture withChildren = viewer.WindowPicture();
+    for (TControl* child : children) child->SetVisible(false);
+    const vxtest::TPicture bare = viewer.WindowPicture();
+    for (TControl* child : children) child->SetVisible(true);
+
+    // The caption's rows: those inside the frame that hold anything but the
+    // box's ground while the box is empty.
+    const int inset = 3;
+    const vxtest::TRGB ground = bare.At(box.x() + box.w() - inset - 1, box.y() + box.h() - inset - 1);
+    int captionTop = -1, captionBottom = -1;
+    for (int y = box.y() + inset; y < box.y() + box.h() - inset; ++y)
+      for (int x = box.x() + inset; x < box.x() + box.w() - inset; ++x)
+        if (!(bare.At(x, y) == ground)) {
+          if (captionTop < 0) captionTop = y;
+          captionBottom = y;
+        }
+    ASSERT_GE(captionTop, 0) << "the caption is drawn";
+    EXPECT_GE(captionBottom - captionTop, 7) << "a caption of one line, descenders included";
+
+    // Every row down to the caption's lowest, inside the frame (a control
+    // beside the box may overlap its edge).
+    int covered = 0;
+    for (int y = box.y() + inset; y <= captionBottom; ++y)
+      for (int x = box.x() + inset; x < box.x() + box.w() - inset; ++x)
+        covered += !(withChildren.At(x, y) == bare.At(x, y));
+    EXPECT_EQ(covered, 0) << "caption pixels that a child covers";
+  }
+  EXPECT_EQ(boxes, 2);
+}
+
+TEST(Viewer, TheWindowIsResizableAndThePanelStaysAtTheBottom) {
+  ViewerHarness viewer;
+  TForm1& form = viewer.Form();
+  Fl_Window& window = form.Window();
+  // The size hints leave the window free to change its size.
+  const vxtest::TSizeLimits limits = vxtest::SizeLimits(window);
+  EXPECT_FALSE(limits.HasMaximum && limits.MaxWidth <= limits.MinWidth && limits.MaxHeight <= limits.MinHeight)
+      << "pinned to " << limits.MaxWidth << " x " << limits.MaxHeight;
+  EXPECT_LT(limits.MinWidth, 1105);
+  EXPECT_LT(limits.MinHeight, 580);
+
+  const std::pair<int, int> sizes[] = {{1105, 580}, {800, 300}, {1600, 1000}, {640, 120}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    vxtest::ResizeLikeAUser(window, width, height);
+    vxtest::ExpectViewAndPanelFill(form, width, height);
+    const std::vector<uint8_t> frame = viewer.NextFrame();
+    EXPECT_EQ(frame.size(), size_t(width) * size_t(height - 97) * 4) << "the frame fills the view";
+  }
 }
 
 TEST(Viewer, TheStartButtonExplodesTheModelAndResetRestoresIt) {

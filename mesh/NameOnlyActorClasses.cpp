@@ -1,21 +1,21 @@
-// Name-only records of the animated-actor classes; see PendingClasses.h.
-#include "mesh/PendingClasses.h"
+// Name-only records of the animated-actor classes; see NameOnlyActorClasses.h.
+#include "mesh/NameOnlyActorClasses.h"
 
 #include "mesh/BaseMesh.h"
 #include "mesh/PersistentClasses.h"
 
 namespace vx::pending {
 
-#define VX_PENDING_CLASS(Self, ParentRecord)                                        \
+#define VX_NAME_ONLY_CLASS(Self, ParentRecord)                                      \
   const TClass& Self##Class() noexcept {                                            \
     static const TClass record{#Self, &(ParentRecord), nullptr, false};             \
     return record;                                                                  \
   }
 
-VX_PENDING_CLASS(TGLActor, TGLBaseMesh::StaticClass())
+VX_NAME_ONLY_CLASS(TGLActor, TGLBaseMesh::StaticClass())
 // A component of the platform's animated-actor family.
-VX_PENDING_CLASS(TGLAnimationControler, TPersistent::StaticClass())
+VX_NAME_ONLY_CLASS(TGLAnimationControler, TPersistent::StaticClass())
 
-#undef VX_PENDING_CLASS
+#undef VX_NAME_ONLY_CLASS
 
 }  // namespace vx::pending
