@@ -4,7 +4,7 @@
 #include "mesh/BaseMesh.h"
 #include "mesh/PersistentClasses.h"
 
-namespace vx::pending {
+namespace vx::name_only {
 
 #define VX_NAME_ONLY_CLASS(Self, ParentRecord)                                      \
   const TClass& Self##Class() noexcept {                                            \
@@ -18,4 +18,4 @@ VX_NAME_ONLY_CLASS(TGLAnimationControler, TPersistent::StaticClass())
 
 #undef VX_NAME_ONLY_CLASS
 
-}  // namespace vx::pending
+}  // namespace vx::name_only

@@ -6,9 +6,9 @@
 
 #include "rtl/Classes.h"
 
-namespace vx::pending {
+namespace vx::name_only {
 
 const TClass& TGLActorClass() noexcept;
 const TClass& TGLAnimationControlerClass() noexcept;
 
-}  // namespace vx::pending
+}  // namespace vx::name_only

@@ -123,7 +123,7 @@ void InitializeVectorFileObjects() {
   RegisterMeshFormat("glsm", "Scene Mesh", VectorFileClassOf<TGLGLSMVectorFile>());
   ClassRegistryAddArray({
       &TGLFreeForm::StaticClass(),
-      &pending::TGLActorClass(),
+      &name_only::TGLActorClass(),
       &TSkeleton::StaticClass(),
       &TSkeletonFrame::StaticClass(),
       &TSkeletonBone::StaticClass(),
@@ -135,7 +135,7 @@ void InitializeVectorFileObjects() {
       &TFaceGroup::StaticClass(),
       &TFGVertexIndexList::StaticClass(),
       &TFGVertexNormalTexIndexList::StaticClass(),
-      &pending::TGLAnimationControlerClass(),
+      &name_only::TGLAnimationControlerClass(),
       &TFGIndexTexCoordList::StaticClass(),
       &TSkeletonCollider::StaticClass(),
       &TSkeletonColliderList::StaticClass(),
