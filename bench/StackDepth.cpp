@@ -106,60 +106,58 @@ struct TMeasuredStep {
 // Objects of the current measurement, freed after it.
 std::vector<std::shared_ptr<void>> keep;
 
+std::shared_ptr<TSkeleton> KeptChain(int32_t bones) {
+  auto skeleton = std::make_shared<TSkeleton>();
+  vxtest::BuildBoneChain(*skeleton, bones);
+  keep.push_back(skeleton);
+  return skeleton;
+}
+
+std::shared_ptr<TPersistentObjectList> KeptNestedLists() {
+  auto list = std::shared_ptr<TPersistentObjectList>(new TPersistentObjectList, [](TPersistentObjectList* l) {
+    FreeNestedLists(*l);
+    delete l;
+  });
+  keep.push_back(list);
+  return list;
+}
+
+// A step on a chain of n bones that needs nothing else.
+template <class Step>
+std::function<std::function<void()>(int32_t)> OnChain(Step step) {
+  return [step](int32_t n) {
+    auto skeleton = KeptChain(n);
+    return std::function<void()>([skeleton, step] { step(*skeleton); });
+  };
+}
+
 std::vector<TMeasuredStep> Operations() {
-  auto chain = [](int32_t bones) {
-    auto skeleton = std::make_shared<TSkeleton>();
-    vxtest::BuildBoneChain(*skeleton, bones);
-    keep.push_back(skeleton);
-    return skeleton;
-  };
-  auto fresh = [] {
-    auto skeleton = std::make_shared<TSkeleton>();
-    keep.push_back(skeleton);
-    return skeleton;
-  };
   return {
       {"read a skeleton record",
-       [=](int32_t n) {
-         auto bytes = std::make_shared<std::string>(chain(n)->StoreToString());
-         auto target = fresh();
+       [](int32_t n) {
+         auto bytes = std::make_shared<std::string>(KeptChain(n)->StoreToString());
+         auto target = KeptChain(0);
          return [=] { target->RestoreFromString(*bytes); };
        }},
-      {"write a skeleton record",
-       [=](int32_t n) {
-         auto source = chain(n);
-         return [=] { source->StoreToString(); };
-       }},
+      {"write a skeleton record", OnChain([](TSkeleton& s) { s.StoreToString(); })},
       {"copy a skeleton (CopyFrom)",
-       [=](int32_t n) {
-         auto source = chain(n);
-         auto target = fresh();
+       [](int32_t n) {
+         auto source = KeptChain(n);
+         auto target = KeptChain(0);
          return [=] { target->CopyFrom(source.get()); };
        }},
       {"pose (UpdatePoseMatrices)",
-       [=](int32_t n) {
-         auto skeleton = chain(n);
+       [](int32_t n) {
+         auto skeleton = KeptChain(n);
          skeleton->SetCurrentFrame(*vxtest::BoneChainFrame(n));
          return [=] { skeleton->RootBones().UpdatePoseMatrices(); };
        }},
-      {"count the bones (CountBones)",
-       [=](int32_t n) {
-         auto skeleton = chain(n);
-         return [=] { skeleton->CountBones(); };
-       }},
-      {"find a missing name (FindBoneByName)",
-       [=](int32_t n) {
-         auto skeleton = chain(n);
-         return [=] { skeleton->FindBoneByName("none"); };
-       }},
-      {"build the bone-id index",
-       [=](int32_t n) {
-         auto skeleton = chain(n);
-         return [=] {
-           skeleton->DropBoneIdIndex();
-           skeleton->FindBoneById(0);
-         };
-       }},
+      {"count the bones (CountBones)", OnChain([](TSkeleton& s) { s.CountBones(); })},
+      {"find a missing name (FindBoneByName)", OnChain([](TSkeleton& s) { s.FindBoneByName("none"); })},
+      {"build the bone-id index", OnChain([](TSkeleton& s) {
+         s.DropBoneIdIndex();
+         s.FindBoneById(0);
+       })},
       {"bone-space meshes (first bone of each id)",
        [](int32_t n) {
          auto mesh = std::make_shared<TGLBaseMesh>();
@@ -175,29 +173,17 @@ std::vector<TMeasuredStep> Operations() {
          vxtest::BuildBoneChain(*skeleton, n);
          return [=] { delete skeleton; };
        }},
-      {"clear a skeleton (Clear)",
-       [=](int32_t n) {
-         auto skeleton = chain(n);
-         return [=] { skeleton->Clear(); };
-       }},
+      {"clear a skeleton (Clear)", OnChain([](TSkeleton& s) { s.Clear(); })},
       {"read nested object lists",
        [](int32_t n) {
          auto bytes = std::make_shared<std::string>(NestedListRecord(n + 1));
-         auto list = std::shared_ptr<TPersistentObjectList>(new TPersistentObjectList, [](TPersistentObjectList* l) {
-           FreeNestedLists(*l);
-           delete l;
-         });
-         keep.push_back(list);
+         auto list = KeptNestedLists();
          return [=] { list->RestoreFromString(*bytes); };
        }},
       {"write nested object lists",
        [](int32_t n) {
-         auto list = std::shared_ptr<TPersistentObjectList>(new TPersistentObjectList, [](TPersistentObjectList* l) {
-           FreeNestedLists(*l);
-           delete l;
-         });
+         auto list = KeptNestedLists();
          list->RestoreFromString(NestedListRecord(n + 1));
-         keep.push_back(list);
          return [=] { list->StoreToString(); };
        }},
   };
