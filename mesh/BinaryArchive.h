@@ -88,8 +88,13 @@ const TWriterClass* WriterClassOf() noexcept {
   return &cls;
 }
 
-// Deepest nesting of object lists that a reader accepts.
-inline constexpr int kMaxArchiveNesting = 64;
+// Deepest nesting of object lists that a reader accepts. Every bone is an
+// object list, so this also bounds a chain of bones: the root list and one
+// list per bone, kMaxArchiveNesting - 1 bones at most. Reading is the
+// deepest of the walks over such a chain, at under 1 KB of stack per level
+// even with the sanitizers (bench/StackDepth.cpp measures them all), so the
+// deepest accepted archive takes about an eighth of an 8 MiB stack.
+inline constexpr int kMaxArchiveNesting = 1024;
 
 class TVirtualReader : public TObject {
   VX_CLASS(TVirtualReader)

@@ -1,5 +1,6 @@
 #include "tests/mesh/SkeletonFixtures.h"
 
+#include "mesh/BinaryArchive.h"
 #include "platform/VectorGeometry.h"
 
 namespace vxtest {
@@ -39,6 +40,57 @@ void BuildChain(TSkeleton& skeleton, TSkeletonFrameTransform form) {
   bent->Positions().Add(TAffineVector{0, 0.5f, 0});
   bent->Positions().Add(TAffineVector{1, 0, 0});
   AddFramePose(*bent, form, {0, 0, kBend}, {kBend / 2, 0, 0});
+}
+
+void BuildBoneChain(TSkeleton& skeleton, int32_t bones) {
+  TSkeletonBoneList* parent = &skeleton.RootBones();
+  for (int32_t i = 0; i < bones; ++i) {
+    auto* bone = new TSkeletonBone(parent);
+    bone->SetName(BoneChainName(i));
+    bone->SetId(i);
+    parent = bone;
+  }
+}
+
+std::string BoneChainName(int32_t bone) { return "bone" + std::to_string(bone); }
+
+TAffineVector BoneChainStep(int32_t bone) { return {float(bone), 1, -0.5f}; }
+
+std::unique_ptr<TSkeletonFrame> BoneChainFrame(int32_t bones) {
+  auto frame = std::make_unique<TSkeletonFrame>();
+  for (int32_t i = 0; i < bones; ++i) {
+    frame->Positions().Add(BoneChainStep(i));
+    frame->Rotations().Add(TAffineVector{0, 0, 0});
+  }
+  return frame;
+}
+
+std::string BoneChainRecord(int32_t bones) {
+  TStringStream stream;
+  TBinaryWriter writer(stream);
+  writer.WriteInt(0);  // skeleton version: no colliders
+  writer.WriteInt(0);  // the root list's object list
+  writer.WriteListStart();
+  for (int32_t i = 0; i < bones; ++i) {
+    writer.WriteStr(TSkeletonBone::StaticClass().Name());  // every list has a class table of its own
+    writer.WriteInt(0);  // the bone's object list of children
+    writer.WriteListStart();
+  }
+  for (int32_t i = bones; i-- > 0;) {
+    writer.WriteListFinish();
+    writer.WriteInt(0);  // bone-list version
+    writer.WriteInt(0);  // bone version
+    writer.WriteStr(BoneChainName(i));
+    writer.WriteInt(i);
+    writer.WriteInt(-1);  // opaque white
+  }
+  writer.WriteListFinish();
+  writer.WriteInt(0);  // bone-list version
+  writer.WriteInt(0);  // root-list version
+  writer.WriteInt(0);  // the frame list, empty
+  writer.WriteListStart();
+  writer.WriteListFinish();
+  return stream.TakeDataString();
 }
 
 TSkeletonMeshObject* AddSkinnedObject(TMeshObjectList* owner) {

@@ -2,6 +2,7 @@
 // objects, all built in code.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,21 @@ inline constexpr float kBend = 0.6f;
 // kBend / 2 about X. Both frames in the given rotation form (quaternions
 // that turn the same as the Euler angles).
 void BuildChain(vx::TSkeleton& skeleton, vx::TSkeletonFrameTransform form);
+
+// A chain of `bones` bones, each the only child of the one before: bone i
+// has id i, the name BoneChainName(i) and the default colour. No frames.
+void BuildBoneChain(vx::TSkeleton& skeleton, int32_t bones);
+std::string BoneChainName(int32_t bone);
+
+// A frame (Euler form, no rotation) that moves bone i of such a chain by
+// BoneChainStep(i), so that the last bone's pose lies at the sum of the
+// steps.
+std::unique_ptr<vx::TSkeletonFrame> BoneChainFrame(int32_t bones);
+vx::TAffineVector BoneChainStep(int32_t bone);
+
+// The skeleton record of that chain, written value by value without making
+// a bone, so that it may be far deeper than any chain that may be held.
+std::string BoneChainRecord(int32_t bones);
 
 // A skinned object of four vertices (with unit normals) along the chain:
 // one bound fully to the root, one fully to the tip, two shared between
