@@ -203,7 +203,7 @@ struct TMeshObjectRecord {
     if (weights) {
       s += *weights;
     } else {
-      for (int r = 0; r < rows; ++r)
+      for (int r = 0; r < rows && width > 0; ++r)
         for (int k = 0; k < width; ++k) s += LittleEndian(uint32_t(r % 3 + k), 4) + Floats({k == 0 ? 0.75f : 0.25f});
     }
     return s;
