@@ -146,6 +146,8 @@ struct HostileWeights {
   std::string fragment;  // of the message, when it matters
 };
 
+void PrintTo(const HostileWeights& c, std::ostream* os) { *os << c.name; }
+
 class SkeletonMeshObjectHostile : public ::testing::TestWithParam<HostileWeights> {};
 
 TEST_P(SkeletonMeshObjectHostile, IsRefusedBeforeAllocatingAndLeavesAUsableObject) {
@@ -249,6 +251,8 @@ struct HeldCase {
   const char* name;
   std::function<std::string()> file;
 };
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 
 class SkinnedFileMemory : public ::testing::TestWithParam<HeldCase> {};
 

@@ -115,6 +115,8 @@ struct BoundaryId {
   int32_t id;
 };
 
+void PrintTo(const BoundaryId& c, std::ostream* os) { *os << "bone id " << c.id; }
+
 class SkeletonBoundaryIds : public ::testing::TestWithParam<BoundaryId> {};
 
 void ExpectOutOfBounds(const std::function<void()>& lookup, int32_t id) {
