@@ -347,6 +347,8 @@ TMeshObject* AddUp(TGLFreeForm& mesh, float z, bool visible = true) {
 }
 TMeshObject* AddDown(TGLFreeForm& mesh, float z) { return AddTriangles(mesh, {{-1, -1, z}, {0, 1, z}, {1, -1, z}}); }
 
+void PrintTo(const TRayCase& c, std::ostream* os) { *os << c.name; }
+
 class MeshRay : public ::testing::TestWithParam<TRayCase> {};
 
 TEST_P(MeshRay, ReportsTheNearestHitInWorldCoordinates) {

@@ -366,6 +366,8 @@ struct TCentringCase {
   std::vector<TAffineVector> visibleAfter, hiddenAfter;
 };
 
+void PrintTo(const TCentringCase& c, std::ostream* os) { *os << c.name; }
+
 class Centring : public ::testing::TestWithParam<TCentringCase> {};
 
 TEST_P(Centring, MovesAndScalesEveryMeshObject) {

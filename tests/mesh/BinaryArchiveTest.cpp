@@ -27,6 +27,8 @@ struct IntCase {
   const char* hex;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.value << " as " << c.hex; }
+
 class WriteIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(WriteIntTest, UsesTheSmallestFormAndReadsBack) {
@@ -46,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteIntTest,
                                            IntCase{-32768, "03 00 80"}, IntCase{-32769, "04 FF 7F FF FF"},
                                            IntCase{70000, "04 70 11 01 00"},
                                            IntCase{INT32_MIN, "04 00 00 00 80"},
-                                           IntCase{INT32_MAX, "04 FF FF FF 7F"}));
+                                           IntCase{INT32_MAX, "04 FF FF FF 7F"}),
+                         [](const auto& info) {
+                           const int64_t v = info.param.value;
+                           return (v < 0 ? "Minus" : "") + std::to_string(v < 0 ? -v : v);
+                         });
 
 TEST(BinaryReader, AcceptsIntegersWrittenWiderThanNeeded) {
   for (const std::string& bytes : {Bytes({4, 5, 0, 0, 0}), Bytes({3, 5, 0}), Bytes({2, 5})}) {

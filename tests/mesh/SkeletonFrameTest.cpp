@@ -110,6 +110,8 @@ struct AxisCase {
   TAffineVector expected;
 };
 
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
+
 class SkeletonFrameAxes : public ::testing::TestWithParam<AxisCase> {};
 
 TEST_P(SkeletonFrameAxes, EachAngleTurnsAboutItsAxisInBothForms) {

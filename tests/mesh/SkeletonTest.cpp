@@ -276,6 +276,8 @@ struct BlendCase {
 };
 
 // Extra lists for the blend cases (the lists cannot be copied: built once).
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
+
 const TAffineVectorList* ExtraPositions() {
   static TAffineVectorList list;
   if (list.Count() == 0) {
