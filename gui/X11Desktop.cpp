@@ -5,7 +5,9 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace vx {
 
@@ -13,42 +15,38 @@ namespace {
 
 Atom AtomNamed(const char* name) { return XInternAtom(fl_display, name, False); }
 
-// The window named by a WINDOW property of `window`, or None.
-Window WindowProperty(Window window, Atom property) {
-  Atom type = None;
+// The 32-bit items of a property of `window` of the given type, empty
+// when it is missing or of another type.
+std::vector<unsigned long> PropertyItems(Window window, Atom property, Atom type, long most) {
+  Atom actualType = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  Window result = None;
-  if (XGetWindowProperty(fl_display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(fl_display, window, property, 0, most, False, type, &actualType, &format, &count, &after,
                          &data) == Success &&
-      type == XA_WINDOW && format == 32 && count == 1)
-    result = Window(reinterpret_cast<unsigned long*>(data)[0]);
+      actualType == type && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
   if (data) XFree(data);
-  return result;
+  return items;
+}
+
+// The window named by a WINDOW property of `window`, or None.
+Window WindowProperty(Window window, Atom property) {
+  const std::vector<unsigned long> items = PropertyItems(window, property, XA_WINDOW, 1);
+  return items.size() == 1 ? Window(items[0]) : None;
 }
 
 // Whether the root window's list of supported hints holds every atom of
 // `wanted`.
 bool Supports(std::initializer_list<Atom> wanted) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool all = false;
-  if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), AtomNamed("_NET_SUPPORTED"), 0, 4096, False,
-                         XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-      type == XA_ATOM && format == 32) {
-    const auto* atoms = reinterpret_cast<unsigned long*>(data);
-    all = true;
-    for (Atom atom : wanted) {
-      bool found = false;
-      for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == atom;
-      all = all && found;
-    }
-  }
-  if (data) XFree(data);
-  return all;
+  const std::vector<unsigned long> supported =
+      PropertyItems(RootWindow(fl_display, fl_screen), AtomNamed("_NET_SUPPORTED"), XA_ATOM, 4096);
+  return !supported.empty() && std::all_of(wanted.begin(), wanted.end(), [&](Atom atom) {
+    return std::find(supported.begin(), supported.end(), atom) != supported.end();
+  });
 }
 
 }  // namespace

@@ -229,9 +229,9 @@ void TSkeletonMeshObject::PrepareBoneSpaceMeshes() {
   const int32_t vertexCount = std::min(Vertices().Count(), weightedVertexCount_);
   const int32_t normalCount = std::min(Normals().Count(), weightedVertexCount_);
   const size_t slots = size_t(weightsPerVertex_);
+  if (slots == 0) return;
   const TAffineVector* modelVertices = Vertices().List();
   const TAffineVector* modelNormals = Normals().List();
-  if (slots == 0) return;
   if (bones.empty()) {
     // Every bone is the identity: all slots hold the model itself, kept once.
     boneSpaceVertices_.assign(modelVertices, modelVertices + vertexCount);
@@ -282,7 +282,7 @@ void TSkeletonMeshObject::Deform(bool normalize) {
   const int32_t normalCount = std::min({BoneSpaceNormalCount(), Normals().Count(), n});
   const int32_t weighted = std::min(n, weightedVertexCount_);
   const size_t stride = boneSpaceStride_;
-  const size_t slotStep = stride > 1 ? 1 : 0;  // one item per row: every slot's
+  const size_t slotStep = stride > 1 ? 1 : 0;  // with a stride of 1 every slot shares the row's item
   const TAffineVector* spaceVertices = boneSpaceVertices_.data();
   const TAffineVector* spaceNormals = boneSpaceNormals_.data();
   TAffineVector* vertices = Vertices().List();
@@ -365,7 +365,7 @@ void TSkeletonMeshObject::ReadArchive(TVirtualReader& reader) {
   if (width < 0) refuse("width below 0");
   if (width > kMaxWeightsPerVertex) refuse("row too wide");
   if (count < 0 || capacity < count) refuse("count outside 0..capacity");
-  // Rows of width 0 carry no bytes: at most one per vertex is believed.
+  // Rows of width 0 carry no bytes: about one per vertex is believed.
   if (width == 0 && count > RowsWithoutEntriesAllowed()) refuse("rows without entries beyond the vertices");
   reader.CheckCount(count, int64_t(width) * kWeightBytes);
   const int64_t rowSize = std::max(width, 1);
